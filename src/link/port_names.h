@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Port-list entries are "COM" and a number 1..255 on every platform, because that text is
+// what the user sees and what is remembered.
+inline constexpr int kFirstPortNumber = 1;
+inline constexpr int kLastPortNumber = 255;
+
+QString PortEntryName(int number);
+
+// The number of an entry such as "COM7" (letters in any case); 0 when it is not one.
+int PortNumberOf(const QString &entry);

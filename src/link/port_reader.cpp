@@ -1,0 +1,126 @@
+#include "port_reader.h"
+
+#include "reply_latch.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// While the line is gone the reader tries the same device again about once a second.
+constexpr int kReopenIntervalMs = 1000;
+constexpr int kWriteTimeoutMs = 1000;
+
+// Two names of one device must share one lock file, so a symlink is opened by its target.
+QString resolveDevice(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+} // namespace
+
+PortReader::PortReader(ReplyLatch &latch) : m_latch(latch), m_reopenTimer(new QTimer(this))
+{
+    m_reopenTimer->setInterval(kReopenIntervalMs);
+    connect(m_reopenTimer, &QTimer::timeout, this, &PortReader::tryReopen);
+}
+
+PortReader::~PortReader() = default;
+
+bool PortReader::open(const QString &devicePath)
+{
+    m_devicePath = devicePath;
+    return openDevice();
+}
+
+bool PortReader::openDevice()
+{
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(resolveDevice(m_devicePath));
+    port->setBaudRate(QSerialPort::Baud9600);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port->open(QIODevice::ReadWrite)) {
+        m_lastOpenError = port->error();
+        return false;
+    }
+    m_lastOpenError = QSerialPort::NoError;
+    // A pseudo-terminal has no modem lines: these two fail there, which is harmless.
+    port->setDataTerminalReady(false);
+    port->setRequestToSend(false);
+    port->clearError();
+
+    connect(port.get(), &QSerialPort::readyRead, this, &PortReader::onReadyRead);
+    connect(port.get(), &QSerialPort::errorOccurred, this, &PortReader::onError);
+    m_queue.clear();
+    m_port = std::move(port);
+    return true;
+}
+
+void PortReader::close()
+{
+    m_reopenTimer->stop();
+    if (m_port) {
+        m_port->disconnect(this);
+        m_port->close();
+        m_port.reset();
+    }
+    m_queue.clear();
+}
+
+void PortReader::write(const Frame &frame)
+{
+    if (!m_port || !m_port->isOpen()) {
+        return;
+    }
+    m_port->write(reinterpret_cast<const char *>(frame.data()), qint64(frame.size()));
+    // readyRead may be emitted in here; onReadyRead is re-entrant for that reason.
+    m_port->waitForBytesWritten(kWriteTimeoutMs);
+}
+
+void PortReader::onReadyRead()
+{
+    if (!m_port) {
+        return;
+    }
+    const QByteArray arrived = m_port->readAll();
+    std::optional<QByteArray> candidate = m_queue.append(arrived);
+    if (!candidate) {
+        return;
+    }
+    m_latch.clearReady();
+    const auto reply = ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(candidate->constData()),
+                                       std::size_t(candidate->size()));
+    if (reply) {
+        m_latch.publish(reply->command, reply->value);
+        emit replyLatched();
+    }
+}
+
+void PortReader::onError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) {
+        return;
+    }
+    // Qt keeps reporting a vanished line in a tight loop; close at the first report and
+    // wait for the device to come back instead.
+    if (m_port) {
+        m_port->disconnect(this);
+        m_port->close();
+        m_port.release()->deleteLater();
+    }
+    m_queue.clear();
+    m_reopenTimer->start();
+    emit lineLost();
+}
+
+void PortReader::tryReopen()
+{
+    if (openDevice()) {
+        m_reopenTimer->stop();
+        emit lineRestored();
+    }
+}

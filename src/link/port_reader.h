@@ -1,0 +1,48 @@
+#pragma once
+
+#include "candidate_queue.h"
+#include "frames.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <memory>
+
+class QTimer;
+class ReplyLatch;
+
+// The half of the channel that lives in the reader thread. The QSerialPort is created and
+// used here only: it is not thread-safe. Calls come in as blocking queued calls from
+// PortUnit; a latched reply goes out as the replyLatched signal.
+class PortReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PortReader(ReplyLatch &latch);
+    ~PortReader() override;
+
+    // Opens the device exclusively at 9600 8N1 without flow control, DTR and RTS off.
+    bool open(const QString &devicePath);
+    void close();
+    void write(const Frame &frame);
+
+    QSerialPort::SerialPortError lastOpenError() const { return m_lastOpenError; }
+
+signals:
+    void replyLatched();
+    void lineLost();
+    void lineRestored();
+
+private:
+    bool openDevice();
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void tryReopen();
+
+    ReplyLatch &m_latch;
+    QString m_devicePath;
+    std::unique_ptr<QSerialPort> m_port;
+    CandidateQueue m_queue;
+    QTimer *m_reopenTimer;
+    QSerialPort::SerialPortError m_lastOpenError = QSerialPort::NoError;
+};

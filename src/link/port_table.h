@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <optional>
+
+struct PortDevice
+{
+    QString path;        // what is opened: \\.\COM7, /dev/ttyUSB0, /dev/pts/3 ...
+    QString description; // what the system says of it, may be empty
+};
+
+// Maps the port-list numbers ("COM7") to devices.
+// Windows: COMn is the device \\.\COMn.
+// Unix: the user's "Devices" entries come first; the serial devices that the system
+// reports, ordered ttyS, ttyUSB, ttyACM, then the rest, each by its number, take the
+// lowest numbers that no Devices entry uses.
+class PortTable
+{
+public:
+    static PortTable load();
+
+    // A table of the given entries alone; for tests.
+    static PortTable fromDevices(const QMap<int, PortDevice> &devices);
+
+    std::optional<PortDevice> device(int number) const;
+    std::optional<PortDevice> device(const QString &entry) const;
+
+private:
+    QMap<int, PortDevice> m_devices;
+};
+
+// Orders system device names the way the table numbers them: ttyS, ttyUSB, ttyACM, then
+// the rest, each by its trailing number. Exposed for tests.
+bool SystemPortLessThan(const QString &a, const QString &b);

@@ -1,0 +1,81 @@
+#include "port_unit.h"
+
+#include "port_reader.h"
+#include "port_table.h"
+
+PortUnit::PortUnit(QObject *parent) : QObject(parent)
+{
+    m_thread.setObjectName(QStringLiteral("PortReader"));
+}
+
+PortUnit::~PortUnit()
+{
+    ClosePort();
+}
+
+bool PortUnit::OpenPort(const QString &portName)
+{
+    m_portOpen = false;
+    const std::optional<PortDevice> device = PortTable::load().device(portName);
+    if (!device) {
+        m_lastDevice.clear();
+        m_lastOpenError = QSerialPort::DeviceNotFoundError;
+        return false;
+    }
+    return OpenDevice(device->path);
+}
+
+bool PortUnit::OpenDevice(const QString &devicePath)
+{
+    m_portOpen = false;
+    m_lastDevice = devicePath;
+
+    auto reader = std::make_unique<PortReader>(m_latch);
+    reader->moveToThread(&m_thread);
+    m_thread.start();
+
+    bool opened = false;
+    QMetaObject::invokeMethod(
+        reader.get(), [&] { return reader->open(devicePath); }, Qt::BlockingQueuedConnection,
+        &opened);
+    m_lastOpenError = reader->lastOpenError();
+    if (!opened) {
+        m_thread.quit();
+        m_thread.wait();
+        return false;
+    }
+
+    connect(reader.get(), &PortReader::replyLatched, this, &PortUnit::replyLatched,
+            Qt::QueuedConnection);
+    connect(reader.get(), &PortReader::lineLost, this, &PortUnit::lineLost,
+            Qt::QueuedConnection);
+    connect(reader.get(), &PortReader::lineRestored, this, &PortUnit::lineRestored,
+            Qt::QueuedConnection);
+    m_reader = std::move(reader);
+    m_portOpen = true;
+    return true;
+}
+
+void PortUnit::ClosePort()
+{
+    if (!m_portOpen) {
+        return;
+    }
+    m_portOpen = false;
+    PortReader *reader = m_reader.get();
+    QMetaObject::invokeMethod(reader, [reader] { reader->close(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    m_reader.reset();
+}
+
+void PortUnit::SendFrame()
+{
+    if (!m_portOpen) {
+        return;
+    }
+    PortReader *reader = m_reader.get();
+    const Frame frame = TxFrame;
+    QMetaObject::invokeMethod(
+        reader, [reader, frame] { reader->write(frame); }, Qt::BlockingQueuedConnection);
+}

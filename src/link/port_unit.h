@@ -1,0 +1,60 @@
+#pragma once
+
+#include "frames.h"
+#include "reply_latch.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QThread>
+#include <memory>
+
+class PortReader;
+
+// The single serial port through which the heater is reached. OpenPort, ClosePort and
+// SendFrame run on the GUI thread; the reader thread receives and fills the reply latch.
+class PortUnit : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PortUnit(QObject *parent = nullptr);
+    ~PortUnit() override;
+
+    // Takes a port-list entry such as "COM7" and opens the device the port table gives
+    // for it. Called only while no port is open.
+    bool OpenPort(const QString &portName);
+    // Opens a device path directly.
+    bool OpenDevice(const QString &devicePath);
+    void ClosePort();
+    // Writes TxFrame when a port is open; returns once the write completed or failed.
+    void SendFrame();
+
+    bool PortOpen() const { return m_portOpen; }
+
+    // The reply latch.
+    bool ReplyReady() const { return m_latch.ready(); }
+    std::uint8_t ReplyCommand() const { return m_latch.command(); }
+    std::uint8_t ReplyValue() const { return m_latch.value(); }
+    void ClearReplyReady() { m_latch.clearReady(); }
+
+    Frame TxFrame{};
+
+    // Why the last OpenPort failed, and the device it tried; for the error dialogs.
+    QSerialPort::SerialPortError lastOpenError() const { return m_lastOpenError; }
+    QString lastDevice() const { return m_lastDevice; }
+
+signals:
+    // Emitted on the GUI thread after the reader has latched a reply; it is what wakes a
+    // waiting exchange.
+    void replyLatched();
+    void lineLost();
+    void lineRestored();
+
+private:
+    ReplyLatch m_latch;
+    QThread m_thread;
+    std::unique_ptr<PortReader> m_reader;
+    bool m_portOpen = false;
+    QSerialPort::SerialPortError m_lastOpenError = QSerialPort::NoError;
+    QString m_lastDevice;
+};
