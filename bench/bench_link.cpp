@@ -1,0 +1,67 @@
+// Round trip over a pseudo-terminal: from SendFrame to the reply latched and the waiting
+// GUI thread woken, through the command exchange as the tool uses it.
+#include "bench_stats.h"
+#include "command_exchange.h"
+#include "heater_commands.h"
+#include "port_unit.h"
+#include "virtual_heater.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+
+    VirtualHeater heater;
+    if (!heater.start()) {
+        std::fprintf(stderr, "virtual heater did not start\n");
+        return 1;
+    }
+    PortUnit port;
+    if (!port.OpenDevice(heater.devicePath())) {
+        std::fprintf(stderr, "port did not open\n");
+        return 1;
+    }
+    CommandExchange exchange(port);
+
+    QList<double> roundTripsMs;
+    QElapsedTimer clock;
+    int failures = 0;
+    for (int i = 0; i < rounds; ++i) {
+        clock.start();
+        if (!exchange.ExecuteCommand(cmdGetMode, 0)) {
+            ++failures;
+            continue;
+        }
+        roundTripsMs.append(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("Round trip SendFrame -> latched reply -> exchange returns, %d exchanges "
+                "(%d failed)\n",
+                rounds, failures);
+    PrintRow("round trip, median", Percentile(roundTripsMs, 0.5), "ms", "");
+    PrintRow("round trip, 99th percentile", Percentile(roundTripsMs, 0.99), "ms", "");
+
+    // The line goes away: the reader closes its port and retries once a second.
+    heater.dropLine();
+    idleFor(500);
+    const double before = ProcessCpuSeconds();
+    idleFor(1000);
+    PrintRow("CPU of the process in 1 s while the line is gone",
+             (ProcessCpuSeconds() - before) * 1000, "ms", "");
+    return failures == rounds ? 1 : 0;
+}

@@ -1,0 +1,81 @@
+#include "command_exchange.h"
+
+#include "port_unit.h"
+
+#include <QCoreApplication>
+
+CommandExchange::CommandExchange(PortUnit &port, QObject *parent) : QObject(parent), m_port(port)
+{
+    Timer2.setInterval(kAnswerPeriodMs);
+    connect(&Timer2, &QTimer::timeout, this, &CommandExchange::Timer2Timer);
+}
+
+std::uint8_t CommandExchange::ReplyValue() const
+{
+    return m_port.ReplyValue();
+}
+
+void CommandExchange::Timer2Timer()
+{
+    m_answerTimedOut = true;
+    Timer2.stop();
+}
+
+void CommandExchange::send()
+{
+    m_port.ClearReplyReady();
+    m_port.SendFrame();
+    m_answerTimedOut = false;
+    // Enabling a running timer changes nothing: after a reply with another code the period
+    // under way runs on.
+    if (!Timer2.isActive()) {
+        Timer2.start();
+    }
+}
+
+void CommandExchange::finish()
+{
+    Timer2.stop();
+    m_commandBusy = false;
+}
+
+bool CommandExchange::ExecuteCommand(std::uint8_t command, std::uint8_t argument)
+{
+    if (m_commandBusy) {
+        return false;
+    }
+    m_commandBusy = true;
+    BuildRequestFrame(command, argument, m_port.TxFrame);
+
+    int sends = 1;
+    send();
+    for (;;) {
+        // Blocks until something happens: a timer tick, a click, or the reader's wake-up
+        // after it has latched a reply. With the port gone nothing may ever come, so then
+        // only what is pending is dispatched.
+        QCoreApplication::processEvents(m_port.PortOpen() ? QEventLoop::WaitForMoreEvents
+                                                          : QEventLoop::AllEvents);
+        if (!m_port.PortOpen()) {
+            finish();
+            return false;
+        }
+        const bool replied = m_port.ReplyReady();
+        if (replied && m_port.ReplyCommand() == command) {
+            finish();
+            return true;
+        }
+        if (!m_answerTimedOut && !replied) {
+            continue;
+        }
+        if (sends < kSendsPerCommand) {
+            ++sends;
+            send();
+            continue;
+        }
+        if (m_linkLost) {
+            m_linkLost();
+        }
+        finish();
+        return false;
+    }
+}

@@ -1,0 +1,217 @@
+#include "command_exchange.h"
+#include "frames.h"
+#include "heater_commands.h"
+#include "port_unit.h"
+#include "virtual_heater.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <ctime>
+
+namespace {
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+QByteArray toBytes(const Frame &frame)
+{
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
+}
+
+} // namespace
+
+// The command exchange against the virtual heater over a real pseudo-terminal.
+class TestCommandExchange : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<VirtualHeater> m_heater;
+    std::unique_ptr<PortUnit> m_port;
+    std::unique_ptr<CommandExchange> m_exchange;
+    int m_linkLost = 0;
+
+    QList<qint64> sendTimesMs() const
+    {
+        QList<qint64> times;
+        for (const HeaterRecord &r : m_heater->received()) {
+            times.append(r.atUs / 1000);
+        }
+        return times;
+    }
+
+    void verifyIdle() const
+    {
+        QVERIFY(!m_exchange->CommandBusy());
+        QVERIFY(!m_exchange->Timer2.isActive());
+    }
+
+private slots:
+    void init()
+    {
+        m_heater = std::make_unique<VirtualHeater>();
+        QVERIFY(m_heater->start());
+        m_port = std::make_unique<PortUnit>();
+        QVERIFY(m_port->OpenDevice(m_heater->devicePath()));
+        m_exchange = std::make_unique<CommandExchange>(*m_port);
+        m_linkLost = 0;
+        m_exchange->setLinkLostHook([this] { ++m_linkLost; });
+    }
+
+    void cleanup()
+    {
+        m_exchange.reset();
+        m_port.reset();
+        m_heater.reset();
+    }
+
+    void answerToFirstSend()
+    {
+        auto state = VirtualHeater::factoryState();
+        state.mode = 2;
+        m_heater->setState(state);
+        QVERIFY(m_exchange->ExecuteCommand(cmdGetMode, 0));
+        QCOMPARE(int(m_exchange->ReplyValue()), 2);
+        QCOMPARE(m_heater->received().size(), 1);
+        verifyIdle();
+        QCOMPARE(m_linkLost, 0);
+    }
+
+    void argumentTravelsInTheFrame()
+    {
+        QVERIFY(m_exchange->ExecuteCommand(cmdSetFuelIgnition, 70));
+        QCOMPARE(m_heater->received().constFirst().bytes, QByteArray::fromHex("FA406F4FF80D"));
+        QCOMPARE(int(m_exchange->ReplyValue()), 70);
+    }
+
+    void answerOnlyToThirdSend()
+    {
+        m_heater->setAnswerOnly(3);
+        QVERIFY(m_exchange->ExecuteCommand(cmdGetVoltage, 0));
+        const auto frames = m_heater->received();
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(frames[1].bytes, frames[0].bytes);
+        QCOMPARE(frames[2].bytes, frames[0].bytes);
+        const auto t = sendTimesMs();
+        for (int i = 1; i < 3; ++i) {
+            QVERIFY2(t[i] - t[i - 1] >= 280 && t[i] - t[i - 1] < 450,
+                     qPrintable(QString::number(t[i] - t[i - 1])));
+        }
+        verifyIdle();
+        QCOMPARE(m_linkLost, 0);
+    }
+
+    void noAnswer()
+    {
+        m_heater->setSilent(true);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = processCpuSeconds();
+        QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const qint64 elapsed = clock.elapsed();
+        qInfo("silent heater: false after %lld ms, %.1f ms CPU", elapsed, cpu * 1000);
+        QVERIFY2(elapsed >= 880 && elapsed < 1300, qPrintable(QString::number(elapsed)));
+        QVERIFY2(cpu < 0.1, qPrintable(QString::number(cpu)));
+        QCOMPARE(m_heater->received().size(), 3);
+        QCOMPARE(m_linkLost, 1);
+        verifyIdle();
+    }
+
+    // A reply with another code ends the send at once; the answer period under way runs
+    // on, so the third send follows 300 ms after the first and the failure 600 ms after.
+    void wrongCodeOnceThenSilence()
+    {
+        m_heater->setWrongCode(cmdGetVoltage);
+        m_heater->setReplyDelayMs(50);
+        m_heater->setAnswerOnly(1);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));
+        const qint64 elapsed = clock.elapsed();
+        const auto t = sendTimesMs();
+        QCOMPARE(t.size(), 3);
+        QVERIFY2(t[1] - t[0] >= 40 && t[1] - t[0] < 150, qPrintable(QString::number(t[1] - t[0])));
+        QVERIFY2(t[2] - t[0] >= 280 && t[2] - t[0] < 450, qPrintable(QString::number(t[2] - t[0])));
+        QVERIFY2(elapsed >= 580 && elapsed < 900, qPrintable(QString::number(elapsed)));
+        QCOMPARE(m_linkLost, 1);
+        verifyIdle();
+    }
+
+    void threeWrongCodesFailWithoutTimeOut()
+    {
+        m_heater->setWrongCode(cmdGetTurbineIgnition);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!m_exchange->ExecuteCommand(cmdGetFuelIgnition, 0));
+        QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_heater->received().size(), 3);
+        QCOMPARE(m_linkLost, 1);
+        verifyIdle();
+    }
+
+    void secondExchangeWhileBusyFailsAtOnce()
+    {
+        m_heater->setReplyDelayMs(150);
+        bool nested = true;
+        bool nestedRan = false;
+        Frame frameDuringNested{};
+        QTimer::singleShot(30, this, [&] {
+            nested = m_exchange->ExecuteCommand(cmdGetVoltage, 0);
+            nestedRan = true;
+            frameDuringNested = m_port->TxFrame;
+        });
+        QVERIFY(m_exchange->ExecuteCommand(cmdGetMode, 0));
+        QVERIFY(nestedRan);
+        QVERIFY(!nested);
+        QCOMPARE(toBytes(frameDuringNested), QByteArray::fromHex("FA320F0F4A0D"));
+        QCOMPARE(m_heater->receivedCommands(), QList<int>{cmdGetMode});
+        verifyIdle();
+    }
+
+    void replyLatchedBeforeTheCallIsNotTaken()
+    {
+        m_heater->writeRaw(toBytes(BuildReplyFrame(cmdGetMode, 1)));
+        QTRY_VERIFY(m_port->ReplyReady());
+        m_heater->setSilent(true);
+        QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));
+        QCOMPARE(m_linkLost, 1);
+    }
+
+    void portClosedDuringTheWait()
+    {
+        m_heater->setSilent(true);
+        QTimer::singleShot(100, this, [this] { m_port->ClosePort(); });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));
+        QVERIFY(clock.elapsed() < 300);
+        QCOMPARE(m_linkLost, 0);
+        verifyIdle();
+        // With the port closed the next exchange fails at its first test, without waiting.
+        clock.restart();
+        QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));
+        QVERIFY(clock.elapsed() < 100);
+        QCOMPARE(m_heater->received().size(), 1);
+    }
+
+    void portReopenedDuringTheWaitKeepsWaiting()
+    {
+        m_heater->setReplyDelayMs(100);
+        QTimer::singleShot(20, this, [this] {
+            m_port->ClosePort();
+            QVERIFY(m_port->OpenDevice(m_heater->devicePath()));
+        });
+        // The exchange goes on with the reopened port and is answered there.
+        QVERIFY(m_exchange->ExecuteCommand(cmdGetMode, 0));
+        QCOMPARE(m_linkLost, 0);
+        verifyIdle();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandExchange)
+#include "tst_command_exchange.moc"

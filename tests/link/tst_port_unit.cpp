@@ -1,0 +1,219 @@
+#include "frames.h"
+#include "heater_commands.h"
+#include "port_unit.h"
+#include "user_settings.h"
+#include "virtual_heater.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <ctime>
+
+namespace {
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+QByteArray toBytes(const Frame &frame)
+{
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
+}
+
+} // namespace
+
+// The serial channel against the virtual heater over a real pseudo-terminal.
+class TestPortUnit : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config;
+    std::unique_ptr<VirtualHeater> m_heater;
+    std::unique_ptr<PortUnit> m_port;
+
+    void send(std::uint8_t command)
+    {
+        m_port->TxFrame = BuildRequestFrame(command, 0);
+        m_port->SendFrame();
+    }
+
+    void latchOneReply()
+    {
+        m_port->ClearReplyReady();
+        send(cmdGetMode);
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->ReplyReady(), 2000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
+
+    void init()
+    {
+        m_heater = std::make_unique<VirtualHeater>();
+        QVERIFY(m_heater->start());
+        m_port = std::make_unique<PortUnit>();
+        QVERIFY(m_port->OpenDevice(m_heater->devicePath()));
+        QVERIFY(m_port->PortOpen());
+    }
+
+    void cleanup()
+    {
+        m_port.reset();
+        m_heater.reset();
+    }
+
+    void openByPortListEntry()
+    {
+        m_port->ClosePort();
+        UserSettings::saveDevice(42, m_heater->devicePath());
+        QVERIFY(m_port->OpenPort(QStringLiteral("COM42")));
+        latchOneReply();
+        QCOMPARE(int(m_port->ReplyCommand()), int(cmdGetMode));
+    }
+
+    void replyLatchedWithItsValue()
+    {
+        auto state = VirtualHeater::factoryState();
+        state.mode = 3;
+        m_heater->setState(state);
+        QSignalSpy wakes(m_port.get(), &PortUnit::replyLatched);
+        latchOneReply();
+        QCOMPARE(int(m_port->ReplyCommand()), int(cmdGetMode));
+        QCOMPARE(int(m_port->ReplyValue()), 3);
+        QTRY_VERIFY(!wakes.isEmpty());
+        QCOMPARE(m_heater->received().constFirst().bytes,
+                 QByteArray::fromHex("FA320F0F4A0D"));
+    }
+
+    void replyInTwoPartsIsLatchedWhenWhole()
+    {
+        m_heater->setSplitReplyMs(150);
+        send(cmdGetVoltage);
+        QTest::qWait(75);
+        QVERIFY(!m_port->ReplyReady());
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->ReplyReady(), 2000);
+        QCOMPARE(int(m_port->ReplyCommand()), int(cmdGetVoltage));
+    }
+
+    void twoRepliesAtOnceLatchNothing()
+    {
+        latchOneReply();
+        m_heater->setDoubleReply(true);
+        send(cmdGetMode);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_port->ReplyReady(), 2000);
+        QTest::qWait(100);
+        QVERIFY(!m_port->ReplyReady());
+    }
+
+    void noiseAfterReplyWithdrawsIt()
+    {
+        latchOneReply();
+        m_heater->writeRaw(QByteArray::fromHex("01020304050D"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_port->ReplyReady(), 2000);
+    }
+
+    // 300 bytes at one wake-up: 255 are rejected, the other 45 lead the next candidate, so
+    // a valid reply right after them is rejected too, and only the one after that counts.
+    void floodOf300Bytes()
+    {
+        latchOneReply();
+        QByteArray flood(300, '\x55');
+        flood[299] = char(kFrameEnd);
+        m_heater->writeRaw(flood);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_port->ReplyReady(), 2000);
+
+        const QByteArray reply = toBytes(BuildReplyFrame(cmdGetMode, 1));
+        m_heater->writeRaw(reply);
+        QTest::qWait(150);
+        QVERIFY(!m_port->ReplyReady());
+        m_heater->writeRaw(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(m_port->ReplyReady(), 2000);
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("no such entry") << "COM200";
+        QTest::newRow("entry of a missing device") << "COM201";
+        QTest::newRow("not a port name") << "ttyS0";
+    }
+
+    void openFailures()
+    {
+        QFETCH(QString, entry);
+        m_port->ClosePort();
+        UserSettings::saveDevice(201, QStringLiteral("/dev/calvento-no-such-device"));
+        QVERIFY(!m_port->OpenPort(entry));
+        QVERIFY(!m_port->PortOpen());
+        m_port->ClosePort();
+        QVERIFY(!m_port->PortOpen());
+    }
+
+    // A port another opener holds does not open, also not under a second name (the
+    // symlink resolves to the same device and so to the same lock).
+    void portHeldElsewhereDoesNotOpen()
+    {
+        m_port->ClosePort();
+        QSerialPort other;
+        other.setPortName(m_heater->slavePath());
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        QVERIFY(!m_port->OpenDevice(m_heater->devicePath()));
+        QVERIFY(!m_port->OpenDevice(m_heater->slavePath()));
+        QVERIFY(!m_port->PortOpen());
+        other.close();
+        QVERIFY(m_port->OpenDevice(m_heater->devicePath()));
+    }
+
+    void nothingSentOrLatchedWhileClosed()
+    {
+        m_port->ClosePort();
+        m_heater->clearLog();
+        send(cmdGetMode);
+        QTest::qWait(200);
+        QVERIFY(m_heater->received().isEmpty());
+
+        // A reply under way when the port closes is lost.
+        QVERIFY(m_port->OpenDevice(m_heater->devicePath()));
+        m_heater->setReplyDelayMs(100);
+        m_port->ClearReplyReady();
+        send(cmdGetMode);
+        m_port->ClosePort();
+        QTest::qWait(300);
+        QVERIFY(!m_port->ReplyReady());
+    }
+
+    // While the line is gone the reader must not spin; when it is back, replies are
+    // latched again without anything done by the user.
+    void lineGoesAwayAndComesBack()
+    {
+        latchOneReply();
+        QSignalSpy lost(m_port.get(), &PortUnit::lineLost);
+        m_heater->dropLine();
+        QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), 3000);
+        QVERIFY(m_port->PortOpen());
+
+        const double before = processCpuSeconds();
+        QTest::qWait(1000);
+        const double used = processCpuSeconds() - before;
+        qInfo("CPU while the line is gone: %.1f ms in 1 s", used * 1000);
+        QVERIFY2(used < 0.2, qPrintable(QString::number(used)));
+
+        m_heater->restoreLine();
+        QSignalSpy restored(m_port.get(), &PortUnit::lineRestored);
+        QTRY_VERIFY_WITH_TIMEOUT(!restored.isEmpty(), 4000);
+        QVERIFY(m_port->PortOpen());
+        latchOneReply();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortUnit)
+#include "tst_port_unit.moc"
