@@ -2,8 +2,8 @@
 
 std::uint8_t FrameChecksum(const std::uint8_t *firstFour)
 {
-    const auto sum = static_cast<std::uint8_t>(firstFour[0] + firstFour[1] + firstFour[2] +
-                                               firstFour[3]);
+    const auto sum =
+        static_cast<std::uint8_t>(firstFour[0] + firstFour[1] + firstFour[2] + firstFour[3]);
     return sum == kFrameEnd ? static_cast<std::uint8_t>(~kFrameEnd) : sum;
 }
 

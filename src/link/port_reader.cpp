@@ -1,8 +1,8 @@
 #include "port_reader.h"
 
+#include "port_table.h"
 #include "reply_latch.h"
 
-#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -10,13 +10,6 @@ namespace {
 // While the line is gone the reader tries the same device again about once a second.
 constexpr int kReopenIntervalMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
-
-// Two names of one device must share one lock file, so a symlink is opened by its target.
-QString resolveDevice(const QString &path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    return target.isEmpty() ? path : target;
-}
 
 } // namespace
 
@@ -37,7 +30,7 @@ bool PortReader::open(const QString &devicePath)
 bool PortReader::openDevice()
 {
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(resolveDevice(m_devicePath));
+    port->setPortName(ResolveDevicePath(m_devicePath));
     port->setBaudRate(QSerialPort::Baud9600);
     port->setDataBits(QSerialPort::Data8);
     port->setParity(QSerialPort::NoParity);
@@ -92,8 +85,9 @@ void PortReader::onReadyRead()
         return;
     }
     m_latch.clearReady();
-    const auto reply = ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(candidate->constData()),
-                                       std::size_t(candidate->size()));
+    const auto reply =
+        ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(candidate->constData()),
+                        std::size_t(candidate->size()));
     if (reply) {
         m_latch.publish(reply->command, reply->value);
         emit replyLatched();

@@ -35,13 +35,20 @@ std::pair<QString, int> splitTrailingNumber(const QString &name)
     return {name.left(i), ok ? number : -1};
 }
 
-QString canonical(const QString &path)
+PortTable::SystemPortsProvider g_systemPorts = &QSerialPortInfo::availablePorts;
+
+} // namespace
+
+void PortTable::setSystemPortsProvider(SystemPortsProvider provider)
+{
+    g_systemPorts = provider ? provider : &QSerialPortInfo::availablePorts;
+}
+
+QString ResolveDevicePath(const QString &path)
 {
     const QString resolved = QFileInfo(path).canonicalFilePath();
     return resolved.isEmpty() ? path : resolved;
 }
-
-} // namespace
 
 bool SystemPortLessThan(const QString &a, const QString &b)
 {
@@ -70,7 +77,7 @@ PortTable PortTable::fromDevices(const QMap<int, PortDevice> &devices)
 PortTable PortTable::load()
 {
     PortTable table;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+    for (const QSerialPortInfo &info : g_systemPorts()) {
         const int number = PortNumberOf(info.portName());
         if (number != 0) {
             table.m_devices.insert(number, {QString(), info.description()});
@@ -95,24 +102,24 @@ PortTable PortTable::load()
     PortTable table;
     QSet<QString> taken;
     const QMap<int, QString> userDevices = UserSettings::devices();
+    QList<QSerialPortInfo> system = g_systemPorts();
     for (auto it = userDevices.cbegin(); it != userDevices.cend(); ++it) {
         QString description;
-        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-            if (canonical(info.systemLocation()) == canonical(it.value())) {
+        for (const QSerialPortInfo &info : system) {
+            if (ResolveDevicePath(info.systemLocation()) == ResolveDevicePath(it.value())) {
                 description = info.description();
             }
         }
         table.m_devices.insert(it.key(), {it.value(), description});
-        taken.insert(canonical(it.value()));
+        taken.insert(ResolveDevicePath(it.value()));
     }
 
-    QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
     std::sort(system.begin(), system.end(), [](const auto &a, const auto &b) {
         return SystemPortLessThan(a.portName(), b.portName());
     });
     int next = kFirstPortNumber;
     for (const QSerialPortInfo &info : system) {
-        if (taken.contains(canonical(info.systemLocation()))) {
+        if (taken.contains(ResolveDevicePath(info.systemLocation()))) {
             continue;
         }
         while (table.m_devices.contains(next)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSerialPortInfo>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,11 @@ class PortTable
 public:
     static PortTable load();
 
+    // Where the serial devices the system reports come from; tests swap in their own list
+    // so that the machine's real ports stay out of their way.
+    using SystemPortsProvider = QList<QSerialPortInfo> (*)();
+    static void setSystemPortsProvider(SystemPortsProvider provider);
+
     // A table of the given entries alone; for tests.
     static PortTable fromDevices(const QMap<int, PortDevice> &devices);
 
@@ -33,3 +39,6 @@ private:
 // Orders system device names the way the table numbers them: ttyS, ttyUSB, ttyACM, then
 // the rest, each by its trailing number. Exposed for tests.
 bool SystemPortLessThan(const QString &a, const QString &b);
+
+// Two names of one device must share one lock file, so a symlink is opened by its target.
+QString ResolveDevicePath(const QString &path);

@@ -47,13 +47,23 @@ bool PortUnit::OpenDevice(const QString &devicePath)
 
     connect(reader.get(), &PortReader::replyLatched, this, &PortUnit::replyLatched,
             Qt::QueuedConnection);
-    connect(reader.get(), &PortReader::lineLost, this, &PortUnit::lineLost,
-            Qt::QueuedConnection);
+    connect(reader.get(), &PortReader::lineLost, this, &PortUnit::lineLost, Qt::QueuedConnection);
     connect(reader.get(), &PortReader::lineRestored, this, &PortUnit::lineRestored,
             Qt::QueuedConnection);
     m_reader = std::move(reader);
     m_portOpen = true;
     return true;
+}
+
+QSerialPort::SerialPortError PortUnit::ProbeDevice(const QString &devicePath)
+{
+    QSerialPort probe;
+    probe.setPortName(ResolveDevicePath(devicePath));
+    if (!probe.open(QIODevice::ReadWrite)) {
+        return probe.error() == QSerialPort::NoError ? QSerialPort::OpenError : probe.error();
+    }
+    probe.close();
+    return QSerialPort::NoError;
 }
 
 void PortUnit::ClosePort()
@@ -63,7 +73,8 @@ void PortUnit::ClosePort()
     }
     m_portOpen = false;
     PortReader *reader = m_reader.get();
-    QMetaObject::invokeMethod(reader, [reader] { reader->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        reader, [reader] { reader->close(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     m_reader.reset();

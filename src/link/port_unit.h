@@ -31,6 +31,9 @@ public:
 
     bool PortOpen() const { return m_portOpen; }
 
+    // Whether a device can be opened exclusively right now; it is closed again at once.
+    static QSerialPort::SerialPortError ProbeDevice(const QString &devicePath);
+
     // The reply latch.
     bool ReplyReady() const { return m_latch.ready(); }
     std::uint8_t ReplyCommand() const { return m_latch.command(); }

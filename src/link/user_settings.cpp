@@ -9,7 +9,6 @@ namespace {
 const char *const kPortKey = "Port";
 const char *const kDevicesGroup = "Devices";
 
-
 } // namespace
 
 std::optional<QString> UserSettings::port()

@@ -35,8 +35,8 @@ private slots:
         QTest::newRow("fan mode 0") << int(cmdSetCabinFanMode) << 0 << "FA3D0F0F550D";
         QTest::newRow("fuel ignition 70") << int(cmdSetFuelIgnition) << 70 << "FA406F4FF80D";
         QTest::newRow("run time 60") << int(cmdSetRunTime) << 60 << "FA49CF3F510D";
-        QTest::newRow("sum 0x20D is sent as F2") << int(cmdSetTurbineIgnition) << 11
-                                                 << "FA45BF0FF20D";
+        QTest::newRow("sum 0x20D is sent as F2")
+            << int(cmdSetTurbineIgnition) << 11 << "FA45BF0FF20D";
         QTest::newRow("begin settings read") << int(cmdBeginSettingsRead) << 0 << "FA600F0F780D";
     }
 
@@ -92,8 +92,9 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, command);
         QFETCH(int, value);
-        const auto reply = ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(received.constData()),
-                                           std::size_t(received.size()));
+        const auto reply =
+            ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(received.constData()),
+                            std::size_t(received.size()));
         QCOMPARE(reply.has_value(), accepted);
         if (reply) {
             QCOMPARE(int(reply->command), command);
@@ -175,10 +176,10 @@ private slots:
 
     void systemPortOrder()
     {
-        QStringList names = {"ttyACM0", "rfcomm1", "ttyUSB10", "ttyS2", "ttyUSB2", "ttyS10",
-                             "ttyS1"};
+        QStringList names = {"ttyACM0", "rfcomm1", "ttyUSB10", "ttyS2",
+                             "ttyUSB2", "ttyS10",  "ttyS1"};
         std::sort(names.begin(), names.end(), SystemPortLessThan);
-        const QStringList expected = {"ttyS1",   "ttyS2",   "ttyS10", "ttyUSB2",
+        const QStringList expected = {"ttyS1",    "ttyS2",   "ttyS10", "ttyUSB2",
                                       "ttyUSB10", "ttyACM0", "rfcomm1"};
         QCOMPARE(names, expected);
     }

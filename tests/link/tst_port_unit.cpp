@@ -90,8 +90,7 @@ private slots:
         QCOMPARE(int(m_port->ReplyCommand()), int(cmdGetMode));
         QCOMPARE(int(m_port->ReplyValue()), 3);
         QTRY_VERIFY(!wakes.isEmpty());
-        QCOMPARE(m_heater->received().constFirst().bytes,
-                 QByteArray::fromHex("FA320F0F4A0D"));
+        QCOMPARE(m_heater->received().constFirst().bytes, QByteArray::fromHex("FA320F0F4A0D"));
     }
 
     void replyInTwoPartsIsLatchedWhenWhole()

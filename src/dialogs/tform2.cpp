@@ -1,0 +1,36 @@
+#include "tform2.h"
+
+#include "dialog_parts.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+TForm2::TForm2(QWidget *parent) : QDialog(parent, kDialogFlags)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Конфигурация"));
+    setFixedSize(266, 187);
+    setFont(DialogWindowFont());
+
+    // Created first, OK leads the tab order and takes the focus when the dialog opens.
+    Button1 = MakeOkButton(this, QRect(88, 136, 89, 33));
+
+    Label1 = MakeDialogLabel(this, QStringLiteral("PORT"), QRect(24, 65, 58, 24));
+
+    // A pick-only list: a port name cannot be typed.
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setFont(DialogLabelFont());
+    ComboBox1->setEditable(false);
+    ComboBox1->addItem(QStringLiteral("COM1"));
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1->setGeometry(104, 62, 121, ComboBox1->sizeHint().height());
+
+    DeviceLabel = new QLabel(this);
+    DeviceLabel->setObjectName(QStringLiteral("DeviceLabel"));
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(kHintPixels);
+    DeviceLabel->setFont(small);
+    DeviceLabel->setWordWrap(true);
+    DeviceLabel->setGeometry(16, 96, 234, 36);
+}

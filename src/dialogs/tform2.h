@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The port configuration dialog. Its combo box holds the port list; the selected entry is
+// the port in use.
+class TForm2 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget *parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    // The device behind the selected entry and what the system says of it.
+    QLabel *DeviceLabel = nullptr;
+};

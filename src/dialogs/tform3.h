@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// Tells that no port could be opened at start.
+class TForm3 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm3(QWidget *parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QLabel *HintLabel = nullptr;
+
+    // Shown under the fixed text; empty hides it.
+    void setHint(const QString &text);
+};

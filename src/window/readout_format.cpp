@@ -1,0 +1,61 @@
+#include "readout_format.h"
+
+#include <cmath>
+
+namespace {
+
+// One step of the raw voltage reading is 43/512 V; the shown voltage adds a fixed 0.75 V to
+// the rounded reading.
+constexpr double kVoltsPerStep = 0.083984375;
+constexpr double kVoltageOffset = 0.75;
+constexpr double kPumpBase = 100.0;
+constexpr int kLongestTimedRun = 90;
+constexpr int kSignificantDigits = 15;
+
+} // namespace
+
+double RoundToHundredths(double x)
+{
+    // nearbyint follows the current rounding mode, which is round-to-nearest-even unless
+    // someone changed it; std::round would send ties away from zero.
+    return std::nearbyint(x * 100.0) / 100.0;
+}
+
+QString FormatGeneral(double v, const QLocale &locale)
+{
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(v, 'g', kSignificantDigits);
+}
+
+QString SupplyVoltageText(std::uint8_t raw, const QLocale &locale)
+{
+    const double volts = RoundToHundredths(raw * kVoltsPerStep) + kVoltageOffset;
+    return FormatGeneral(volts, locale) + QLatin1Char('v');
+}
+
+QString HousingTemperatureText(std::uint8_t value)
+{
+    return QString::number(value) + QLatin1Char('c');
+}
+
+QString FrequencyText(int position, const QLocale &locale)
+{
+    return FormatGeneral(RoundToHundredths(kPumpBase / position), locale) + QStringLiteral(" Hz");
+}
+
+QString HeaterModeText(std::uint8_t mode)
+{
+    static const char16_t *const kNames[] = {u" СТОП", u" ЗАПАЛВАНЕ", u" ГОРЕНЕ 1", u" ГОРЕНЕ 2",
+                                             u" ПРОДУХВАНЕ"};
+    QString text = QStringLiteral("ПЕЧКА РЕЖИМ ") + QString::number(mode);
+    if (mode < std::size(kNames)) {
+        text += QString::fromUtf16(kNames[mode]);
+    }
+    return text;
+}
+
+QString RunTimeText(int position)
+{
+    return position > kLongestTimedRun ? QStringLiteral("Непрекъснато") : QStringLiteral("Минути");
+}

@@ -1,0 +1,194 @@
+#include "tform1.h"
+
+#include "window_fonts.h"
+#include "window_resources.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kClientSize(814, 424);
+constexpr int kPanelHeight = 115;
+constexpr int kIconSizes[] = {256, 128, 72, 64, 48, 32};
+constexpr int kTimer1Interval = 1000;
+constexpr int kTimer3Interval = 333;
+
+// Setting rows: the edit, then its up-down attached at its right.
+constexpr int kEditLeft = 290;
+constexpr int kEditWidth = 64;
+constexpr int kSettingHeight = 34;
+constexpr int kUpDownWidth = 52;
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    LoadWindowResources();
+    BuildWindow();
+    BuildMenu();
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    PageControl1 = new QTabWidget(client);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFont(WindowFont(kTextPixels));
+    PageControl1->tabBar()->setFont(WindowFont(kTextPixels));
+    PageControl1->tabBar()->setElideMode(Qt::ElideNone);
+    PageControl1->tabBar()->setUsesScrollButtons(false);
+    const auto addTab = [this](const char *name, const QString &caption) {
+        auto *tab = new QWidget(PageControl1);
+        tab->setObjectName(QString::fromUtf8(name));
+        PageControl1->addTab(tab, caption);
+        return tab;
+    };
+    TabSheet1 = addTab("TabSheet1", QStringLiteral("ПЕЧКА"));
+    TabSheetFuel = addTab("ГОРИВО", QStringLiteral("ГОРИВО"));
+    TabSheet3 = addTab("TabSheet3", QStringLiteral("ТУРБИНА"));
+    TabSheet5 = addTab("TabSheet5", QStringLiteral("ВЕНТИЛАТОР"));
+    TabSheet2 = addTab("TabSheet2", QStringLiteral("ОПЦИИ"));
+    TabSheet4 = addTab("TabSheet4", QStringLiteral("Лог Файл"));
+    BuildHeaterTab(TabSheet1);
+    BuildFuelTab(TabSheetFuel);
+    BuildTurbineTab(TabSheet3);
+    BuildFanTab(TabSheet5);
+    BuildOptionsTab(TabSheet2);
+    BuildLogTab(TabSheet4);
+    PageControl1->setCurrentIndex(0);
+
+    Panel1 = new QWidget(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(kPanelHeight);
+    BuildPanel(Panel1);
+
+    layout->addWidget(PageControl1, 1);
+    layout->addWidget(Panel1);
+    setCentralWidget(client);
+
+    // The client area below the menu bar is 814 x 424, as on Windows where the menu bar
+    // lies outside it.
+    setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+    CentreOnScreen();
+
+    BuildTimers();
+    FormCreate();
+    ConnectHandlers();
+}
+
+// Fixed size, minimize but no maximize, centred on the screen.
+void TForm1::BuildWindow()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Pyrolinea"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // Under an application style sheet a font set here does not reach the children, so
+    // every control below gets its font explicitly as well.
+    setFont(WindowFont(kTextPixels));
+
+    QIcon icon;
+    for (int size : kIconSizes) {
+        icon.addFile(QStringLiteral(":/icons/calvento_%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(icon);
+}
+
+void TForm1::CentreOnScreen()
+{
+    if (const QScreen *where = screen()) {
+        move(where->availableGeometry().center() - rect().center());
+    }
+}
+
+void TForm1::BuildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setFont(MenuFont());
+    Config1 = new QAction(QStringLiteral("Конфигурация"), this);
+    Config1->setObjectName(QStringLiteral("Config1"));
+    bar->addAction(Config1);
+}
+
+void TForm1::BuildPanel(QWidget *panel)
+{
+    LabelPechka =
+        MakeLabel(panel, "LabelPechka", QStringLiteral("ПЕЧКА ИЗКЛЮЧЕНА"), QRect(17, 4, 780, 48));
+    LabelPechka->setFont(WindowFont(kStatusPixels));
+    LabelPechka->setAlignment(Qt::AlignCenter);
+    Button11 = MakeButton(panel, "Button11", QStringLiteral("Запис на Настройките в Печката"),
+                          QRect(17, 58, 386, 46));
+    Button12 = MakeButton(panel, "Button12", QStringLiteral("Възстанови Заводските Настройки"),
+                          QRect(411, 58, 386, 46));
+}
+
+void TForm1::BuildTimers()
+{
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(kTimer1Interval);
+    Timer3.setObjectName(QStringLiteral("Timer3"));
+    Timer3.setInterval(kTimer3Interval);
+    connect(&Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+}
+
+QLabel *TForm1::MakeLabel(QWidget *parent, const char *name, const QString &text, const QRect &box)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(WindowFont(kTextPixels));
+    label->setGeometry(box);
+    return label;
+}
+
+QPushButton *TForm1::MakeButton(QWidget *parent, const char *name, const QString &text,
+                                const QRect &box)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(WindowFont(kButtonPixels));
+    button->setGeometry(box);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QProgressBar *TForm1::MakeBar(QWidget *parent, const char *name, int maximum, const QRect &box)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setGeometry(box);
+    return bar;
+}
+
+UpDown *TForm1::MakeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
+                            int max, int start, int top, QLineEdit **edit)
+{
+    *edit = new QLineEdit(parent);
+    (*edit)->setObjectName(QString::fromLatin1(editName));
+    (*edit)->setGeometry(kEditLeft, top, kEditWidth, kSettingHeight);
+    (*edit)->setFont(WindowFont(kTextPixels));
+    (*edit)->setAlignment(Qt::AlignCenter);
+
+    auto *upDown = new UpDown(*edit, parent);
+    upDown->setObjectName(QString::fromLatin1(upDownName));
+    upDown->setGeometry(kEditLeft + kEditWidth, top, kUpDownWidth, kSettingHeight);
+    upDown->setRange(min, max);
+    upDown->setPosition(start);
+    return upDown;
+}

@@ -1,0 +1,202 @@
+// What the operator commands from the window. Every handler starts with the same guard:
+// nothing happens without an open port and a heater that has answered.
+#include "heater_commands.h"
+#include "readout_format.h"
+#include "tform1.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+void TForm1::SwitchComponentOn(std::uint8_t onCommand, QPushButton *offButton, QProgressBar *bar)
+{
+    if (!LinkReady()) {
+        return;
+    }
+    DisableAllControls();
+    EnableTuningControls();
+    offButton->setEnabled(true);
+    bar->setValue(ExecuteCommand(onCommand, 0) ? 255 : 0);
+}
+
+void TForm1::SwitchComponentOff(std::uint8_t offCommand, QProgressBar *bar)
+{
+    if (!LinkReady()) {
+        return;
+    }
+    EnableAllControls();
+    // The bar drops before the command goes out, whatever the heater answers.
+    bar->setValue(0);
+    ExecuteCommand(offCommand, 0);
+}
+
+void TForm1::Button3Click()
+{
+    SwitchComponentOn(cmdGlowPlugOn, Button4, ProgressBar1);
+}
+void TForm1::Button4Click()
+{
+    SwitchComponentOff(cmdGlowPlugOff, ProgressBar1);
+}
+void TForm1::Button10Click()
+{
+    SwitchComponentOn(cmdWaterPumpOn, Button9, ProgressBar4);
+}
+void TForm1::Button9Click()
+{
+    SwitchComponentOff(cmdWaterPumpOff, ProgressBar4);
+}
+void TForm1::Button16Click()
+{
+    SwitchComponentOn(cmdFuelPumpOn, Button15, ProgressBar3);
+}
+void TForm1::Button15Click()
+{
+    SwitchComponentOff(cmdFuelPumpOff, ProgressBar3);
+}
+void TForm1::Button7Click()
+{
+    SwitchComponentOn(cmdTurbineOn, Button8, ProgressBar5);
+}
+void TForm1::Button8Click()
+{
+    SwitchComponentOff(cmdTurbineOff, ProgressBar5);
+}
+void TForm1::Button13Click()
+{
+    SwitchComponentOn(cmdCabinFanOn, Button14, ProgressBar6);
+}
+void TForm1::Button14Click()
+{
+    SwitchComponentOff(cmdCabinFanOff, ProgressBar6);
+}
+
+void TForm1::Button1Click()
+{
+    if (!LinkReady()) {
+        return;
+    }
+    DisableAllControls();
+    EnableTuningControls();
+    Button2->setEnabled(true);
+    ExecuteCommand(cmdStart, 0);
+    // Whatever the heater answered: the picture blinks from the next blink step on.
+    HeaterRunning = true;
+}
+
+void TForm1::Button2Click()
+{
+    if (!LinkReady()) {
+        return;
+    }
+    EnableAllControls();
+    ExecuteCommand(cmdStop, 0);
+    HeaterRunning = false;
+    Image1->setVisible(true);
+}
+
+void TForm1::Button11Click()
+{
+    if (!LinkReady()) {
+        return;
+    }
+    DisableAllControls();
+    WriteAllSettings();
+    ExecuteCommand(cmdStoreSettings, 0);
+    ReadAllSettings();
+    EnableAllControls();
+    FillSettingsSummary();
+}
+
+void TForm1::Button12Click()
+{
+    if (!LinkReady()) {
+        return;
+    }
+    DisableAllControls();
+    ExecuteCommand(cmdFactoryReset, 0);
+    ReadAllSettings();
+    EnableAllControls();
+    FillSettingsSummary();
+}
+
+// How each setting row refreshes its unit label around the exchange.
+void TForm1::SettingLabelBefore(std::size_t row)
+{
+    if (row < kFuelRows) {
+        UpdateSettingLabels();
+    } else if (row == kRunTimeRow) {
+        Label14->setText(RunTimeText(UpDown2->position()));
+    }
+}
+
+void TForm1::SettingLabelAfter(std::size_t row)
+{
+    if (row < kFuelRows) {
+        UpdateSettingLabels();
+    } else if (row == kRunTimeRow) {
+        // After the exchange 90 itself already counts as continuous, unlike everywhere else.
+        Label14->setText(UpDown2->position() >= 90 ? QStringLiteral("Непрекъснато")
+                                                   : QStringLiteral("Минути"));
+    }
+}
+
+// The operator stepped a setting: send it, show what the heater confirmed, or go back to
+// the last accepted value when it did not answer.
+void TForm1::ChangeSetting(std::size_t row)
+{
+    const SettingRow setting = SettingRows()[row];
+    SettingLabelBefore(row);
+    if (!LinkReady()) {
+        return;
+    }
+    const int sent = setting.upDown->position();
+    if (ExecuteCommand(setting.writeCode, std::uint8_t(sent))) {
+        int confirmed = m_exchange.ReplyValue();
+        if (row >= kFuelRows && row < kRunTimeRow && confirmed > kTurbineMaxLevel) {
+            confirmed = kTurbineMaxLevel;
+        }
+        setting.upDown->setPosition(confirmed);
+    } else {
+        setting.upDown->setPosition(LastAccepted[row]);
+    }
+    SettingLabelAfter(row);
+    LastAccepted[row] = setting.upDown->position();
+}
+
+void TForm1::UpDown1Click()
+{
+    ChangeSetting(0);
+}
+void TForm1::UpDown4Click()
+{
+    ChangeSetting(1);
+}
+void TForm1::UpDown5Click()
+{
+    ChangeSetting(2);
+}
+void TForm1::UpDown7Click()
+{
+    ChangeSetting(3);
+}
+void TForm1::UpDown3Click()
+{
+    ChangeSetting(4);
+}
+void TForm1::UpDown6Click()
+{
+    ChangeSetting(5);
+}
+void TForm1::UpDown2Click()
+{
+    ChangeSetting(6);
+}
+
+void TForm1::SeedLastAccepted()
+{
+    const auto rows = SettingRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        LastAccepted[i] = rows[i].upDown->position();
+    }
+}

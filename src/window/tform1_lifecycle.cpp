@@ -1,0 +1,84 @@
+// The window's life: what happens when it is first shown and when it closes.
+#include "tform1.h"
+#include "tform2.h"
+#include "tform3.h"
+#include "tform4.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QShowEvent>
+
+void TForm1::FormCreate()
+{
+    Connected = false;
+    PollPhase = 0;
+    m_exchange.setLinkLostHook([this] {
+        Connected = false;
+        SetLinkLost();
+    });
+}
+
+void TForm1::AttachDialogs(TForm2 *form2, TForm3 *form3, TForm4 *form4)
+{
+    Form2 = form2;
+    Form3 = form3;
+    Form4 = form4;
+    connect(Form2->ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ShowSelectedDevice);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Start-up needs the dialogs; a window shown without them (in its own tests) only shows.
+    if (!event->spontaneous() && !m_shown && Form2) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+// Runs before the window is first drawn, so its dialogs come up before the window itself.
+void TForm1::FormShow()
+{
+    UpdateSettingLabels();
+    if (PortOpen()) {
+        return;
+    }
+    SeedLastAccepted();
+    FindPorts();
+    if (Form2->ComboBox1->count() == 0) {
+        ShowNoPortFound();
+        return;
+    }
+    if (!LoadPortSetting()) {
+        Form2->ComboBox1->setCurrentIndex(0);
+    }
+    if (OpenSelectedPort()) {
+        Timer1.start();
+    } else {
+        ShowPortOpenFailed();
+        SetLinkLost();
+    }
+    SetLinkLost();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+// Nothing is sent to the heater here. When the window closes inside a waiting exchange,
+// closing the port ends that exchange, and every exchange after it fails without a send.
+void TForm1::FormClose()
+{
+    Timer1.stop();
+    m_exchange.Timer2.stop();
+    Timer3.stop();
+    m_portUnit.ClosePort();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SavePortSetting();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}

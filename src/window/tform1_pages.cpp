@@ -1,0 +1,263 @@
+// The six tab sheets of the main window, row by row from the top.
+#include "tform1.h"
+#include "window_fonts.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Columns of a row: caption, on-button, off-button, bar. Setting rows put their edit and
+// up-down where the on-button stands and their unit label after them.
+constexpr int kCaptionLeft = 16;
+constexpr int kCaptionWidth = 262;
+constexpr int kOnLeft = 290;
+constexpr int kOffLeft = 430;
+constexpr int kButtonWidth = 130;
+constexpr int kButtonHeight = 38;
+constexpr int kBarLeft = 578;
+constexpr int kBarWidth = 212;
+constexpr int kBarHeight = 24;
+constexpr int kUnitLeft = 420;
+constexpr int kUnitWidth = 200;
+constexpr int kSettingHeight = 34;
+
+// Tab "ПЕЧКА": the heater row shares its height with the title and the picture.
+constexpr int kHeaterRowTop = 12;
+constexpr int kComponentRowsTop = 70;
+constexpr int kComponentRowPitch = 43;
+// Tabs with a component row followed by setting rows.
+constexpr int kFirstRowTop = 12;
+constexpr int kSettingRowsTop = 64;
+constexpr int kSettingRowPitch = 48;
+
+constexpr int kTitleBoxLeft = 560;
+constexpr QSize kFlameBox(57, 59);
+constexpr QSize kSaveBox(96, 96);
+constexpr int kLogSideWidth = 150;
+
+QRect CaptionBox(int top, int height = kButtonHeight, int width = kCaptionWidth)
+{
+    return {kCaptionLeft, top, width, height};
+}
+
+QRect BarBox(int rowTop)
+{
+    return {kBarLeft, rowTop + (kButtonHeight - kBarHeight) / 2, kBarWidth, kBarHeight};
+}
+
+QRect UnitBox(int top)
+{
+    return {kUnitLeft, top, kUnitWidth, kSettingHeight};
+}
+
+int ComponentRowTop(int index)
+{
+    return kComponentRowsTop + index * kComponentRowPitch;
+}
+
+int SettingRowTop(int index)
+{
+    return kSettingRowsTop + index * kSettingRowPitch;
+}
+
+} // namespace
+
+void TForm1::BuildHeaterTab(QWidget *tab)
+{
+    Label1 = MakeLabel(tab, "Label1", QStringLiteral("ПЕЧКА"), CaptionBox(kHeaterRowTop));
+    Button1 = MakeButton(tab, "Button1", QStringLiteral("СТАРТ"),
+                         QRect(kOnLeft, kHeaterRowTop, kButtonWidth, kButtonHeight));
+    Button2 = MakeButton(tab, "Button2", QStringLiteral("СТОП"),
+                         QRect(kOffLeft, kHeaterRowTop, kButtonWidth, kButtonHeight));
+
+    // The title and the picture blink; their boxes are fixed, so hiding them moves nothing.
+    LabelCalvento = MakeLabel(tab, "LabelCalvento", QStringLiteral("Pyrolinea"),
+                              QRect(kTitleBoxLeft, 6, 178, 50));
+    LabelCalvento->setFont(TitleFont());
+    LabelCalvento->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Image1 = new Picture(tab);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(QRect(QPoint(kTitleBoxLeft + 184, 2), kFlameBox));
+    Image1->setImage(QPixmap(QStringLiteral(":/images/flame.png")));
+    for (QWidget *blinking :
+         {static_cast<QWidget *>(LabelCalvento), static_cast<QWidget *>(Image1)}) {
+        QSizePolicy policy = blinking->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        blinking->setSizePolicy(policy);
+    }
+
+    int top = ComponentRowTop(0);
+    Label2 = MakeLabel(tab, "Label2", QStringLiteral("СВЕЩ"), CaptionBox(top));
+    Button3 = MakeButton(tab, "Button3", QStringLiteral("Включи"),
+                         QRect(kOnLeft, top, kButtonWidth, kButtonHeight));
+    Button4 = MakeButton(tab, "Button4", QStringLiteral("Изключи"),
+                         QRect(kOffLeft, top, kButtonWidth, kButtonHeight));
+    ProgressBar1 = MakeBar(tab, "ProgressBar1", 255, BarBox(top));
+
+    // The water pump, supply voltage and housing temperature rows are never shown; the
+    // control groups and the readouts still keep them current.
+    top = ComponentRowTop(1);
+    Label5 = MakeLabel(tab, "Label5", QStringLiteral("ВОДНА ПОМПА"), CaptionBox(top));
+    Button10 = MakeButton(tab, "Button10", QStringLiteral("Включи"),
+                          QRect(kOnLeft, top, kButtonWidth, kButtonHeight));
+    Button9 = MakeButton(tab, "Button9", QStringLiteral("Изключи"),
+                         QRect(kOffLeft, top, kButtonWidth, kButtonHeight));
+    ProgressBar4 = MakeBar(tab, "ProgressBar4", 255, BarBox(top));
+
+    top = ComponentRowTop(2);
+    Label9 = MakeLabel(tab, "Label9", QStringLiteral("ЗАХРАНВАНЕ"), CaptionBox(top));
+    Label6 = MakeLabel(tab, "Label6", QStringLiteral("12.5v"),
+                       QRect(kOffLeft, top, kButtonWidth, kButtonHeight));
+    ProgressBar8 = MakeBar(tab, "ProgressBar8", 255, BarBox(top));
+
+    top = ComponentRowTop(3);
+    Label10 = MakeLabel(tab, "Label10", QStringLiteral("ТЕМПЕРАТУРА на КОРПУСА"),
+                        CaptionBox(top, kButtonHeight, kOffLeft - kCaptionLeft - 8));
+    Label11 = MakeLabel(tab, "Label11", QStringLiteral("25.1c"),
+                        QRect(kOffLeft, top, kButtonWidth, kButtonHeight));
+    ProgressBar9 = MakeBar(tab, "ProgressBar9", 100, BarBox(top));
+
+    for (QWidget *hidden :
+         std::initializer_list<QWidget *>{Label5, Button10, Button9, ProgressBar4, Label9, Label6,
+                                          ProgressBar8, Label10, Label11, ProgressBar9}) {
+        hidden->hide();
+    }
+}
+
+void TForm1::BuildFuelTab(QWidget *tab)
+{
+    Label8 = MakeLabel(tab, "Label8", QStringLiteral("ГОРИВНА ПОМПА"), CaptionBox(kFirstRowTop));
+    Button16 = MakeButton(tab, "Button16", QStringLiteral("Включи"),
+                          QRect(kOnLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    Button15 = MakeButton(tab, "Button15", QStringLiteral("Изключи"),
+                          QRect(kOffLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    ProgressBar3 = MakeBar(tab, "ProgressBar3", 255, BarBox(kFirstRowTop));
+
+    int top = SettingRowTop(0);
+    Label16 =
+        MakeLabel(tab, "Label16", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
+    UpDown1 = MakeSetting(tab, "Edit1", "UpDown1", 10, 100, 70, top, &Edit1);
+    Label17 = MakeLabel(tab, "Label17", QStringLiteral("7.1 Hz"), UnitBox(top));
+
+    top = SettingRowTop(1);
+    Label19 = MakeLabel(tab, "Label19", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
+                        CaptionBox(top, kSettingHeight));
+    UpDown4 = MakeSetting(tab, "Edit4", "UpDown4", 10, 100, 70, top, &Edit4);
+    Label18 = MakeLabel(tab, "Label18", QStringLiteral("7.1 Hz"), UnitBox(top));
+
+    top = SettingRowTop(2);
+    Label21 = MakeLabel(tab, "Label21", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
+                        CaptionBox(top, kSettingHeight));
+    UpDown5 = MakeSetting(tab, "Edit5", "UpDown5", 10, 100, 70, top, &Edit5);
+    Label20 = MakeLabel(tab, "Label20", QStringLiteral("7.1 Hz"), UnitBox(top));
+}
+
+void TForm1::BuildTurbineTab(QWidget *tab)
+{
+    Label4 = MakeLabel(tab, "Label4", QStringLiteral("ТУРБИНА"), CaptionBox(kFirstRowTop));
+    Button7 = MakeButton(tab, "Button7", QStringLiteral("Включи"),
+                         QRect(kOnLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    Button8 = MakeButton(tab, "Button8", QStringLiteral("Изключи"),
+                         QRect(kOffLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    ProgressBar5 = MakeBar(tab, "ProgressBar5", 255, BarBox(kFirstRowTop));
+
+    int top = SettingRowTop(0);
+    Label27 =
+        MakeLabel(tab, "Label27", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
+    UpDown7 = MakeSetting(tab, "Edit7", "UpDown7", 0, 10, 5, top, &Edit7);
+    Label15 = MakeLabel(tab, "Label15", QStringLiteral("Степен"), UnitBox(top));
+
+    top = SettingRowTop(1);
+    Label24 = MakeLabel(tab, "Label24", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
+                        CaptionBox(top, kSettingHeight));
+    UpDown3 = MakeSetting(tab, "Edit3", "UpDown3", 0, 10, 5, top, &Edit3);
+    Label28 = MakeLabel(tab, "Label28", QStringLiteral("Степен"), UnitBox(top));
+
+    top = SettingRowTop(2);
+    Label22 = MakeLabel(tab, "Label22", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
+                        CaptionBox(top, kSettingHeight));
+    UpDown6 = MakeSetting(tab, "Edit6", "UpDown6", 0, 10, 5, top, &Edit6);
+    Label30 = MakeLabel(tab, "Label30", QStringLiteral("Степен"), UnitBox(top));
+}
+
+void TForm1::BuildFanTab(QWidget *tab)
+{
+    Label7 = MakeLabel(tab, "Label7", QStringLiteral("ВЕНТИЛАТОР КУПЕ"), CaptionBox(kFirstRowTop));
+    Button13 = MakeButton(tab, "Button13", QStringLiteral("Включи"),
+                          QRect(kOnLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    Button14 = MakeButton(tab, "Button14", QStringLiteral("Изключи"),
+                          QRect(kOffLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    ProgressBar6 = MakeBar(tab, "ProgressBar6", 255, BarBox(kFirstRowTop));
+
+    // The cabin fan mode: a frame with the two choices drawn inside it. The choices belong
+    // to the tab itself, which makes them one exclusive pair. None of it is ever shown.
+    RadioGroup1 = new QGroupBox(QStringLiteral("ВЕНТИЛАТОР КУПЕ"), tab);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setFont(WindowFont(kTextPixels));
+    RadioGroup1->setGeometry(kCaptionLeft, 62, 560, 150);
+    RadioButton2 = new QRadioButton(QStringLiteral("ВЕНТИЛАТОР КУПЕ ПОСТОЯННО"), tab);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setFont(WindowFont(kTextPixels));
+    RadioButton2->setGeometry(kCaptionLeft + 20, 104, 520, kSettingHeight);
+    RadioButton2->setChecked(true);
+    RadioButton1 = new QRadioButton(QStringLiteral("ВЕНТИЛАТОР КУПЕ НАД 50 ГРАДУСА"), tab);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setFont(WindowFont(kTextPixels));
+    RadioButton1->setGeometry(kCaptionLeft + 20, 152, 520, kSettingHeight);
+
+    RadioGroup1->hide();
+    RadioButton2->hide();
+    RadioButton1->hide();
+}
+
+void TForm1::BuildOptionsTab(QWidget *tab)
+{
+    const int top = kFirstRowTop;
+    Label13 = MakeLabel(tab, "Label13", QStringLiteral("ВРЕМЕ на РАБОТА"),
+                        CaptionBox(top, kSettingHeight));
+    UpDown2 = MakeSetting(tab, "Edit2", "UpDown2", 0, 99, 60, top, &Edit2);
+    Label14 = MakeLabel(tab, "Label14", QStringLiteral("Минути"), UnitBox(top));
+}
+
+// The summary fills the left part; the save picture with its caption stands at the right.
+void TForm1::BuildLogTab(QWidget *tab)
+{
+    Memo1 = new QPlainTextEdit(tab);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFont(WindowFont(kTextPixels));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    Label12 = new QLabel(QStringLiteral("ЗАПИШИ"), tab);
+    Label12->setObjectName(QStringLiteral("Label12"));
+    Label12->setFont(WindowFont(kTextPixels));
+    Label12->setAlignment(Qt::AlignCenter);
+    Label12->setFixedWidth(kLogSideWidth);
+    Image2 = new Picture(tab);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setFixedSize(kSaveBox);
+    Image2->setCursor(Qt::PointingHandCursor);
+    Image2->setImage(QPixmap(QStringLiteral(":/images/save.png")));
+
+    auto *side = new QVBoxLayout;
+    side->setSpacing(8);
+    side->addWidget(Label12);
+    side->addWidget(Image2, 0, Qt::AlignHCenter);
+    side->addStretch(1);
+
+    auto *layout = new QHBoxLayout(tab);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(12);
+    layout->addWidget(Memo1, 1);
+    layout->addLayout(side);
+}

@@ -1,0 +1,145 @@
+// The port list, the remembered port and the configuration command.
+#include "port_names.h"
+#include "port_unit.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tform3.h"
+#include "tform4.h"
+#include "user_settings.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+constexpr int kReopenPauses = 5;
+constexpr int kReopenPauseMs = 100;
+
+// Waits without freezing the window: events are handled while the time passes.
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+void TForm1::FindPorts()
+{
+    Form2->ComboBox1->clear();
+    m_permissionDenied.clear();
+    m_portTable = PortTable::load();
+    for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) {
+        ProbeComPort(n);
+    }
+    ShowSelectedDevice();
+}
+
+void TForm1::ProbeComPort(int n)
+{
+    const std::optional<PortDevice> device = m_portTable.device(n);
+    if (!device) {
+        return;
+    }
+    const QSerialPort::SerialPortError error = PortUnit::ProbeDevice(device->path);
+    if (error == QSerialPort::NoError) {
+        Form2->ComboBox1->addItem(PortEntryName(n));
+    } else if (error == QSerialPort::PermissionError) {
+        m_permissionDenied.append(device->path);
+    }
+}
+
+bool TForm1::LoadPortSetting()
+{
+    const std::optional<QString> remembered = UserSettings::port();
+    if (!remembered) {
+        return false;
+    }
+    const int index = Form2->ComboBox1->findText(*remembered, Qt::MatchFixedString);
+    if (index < 0) {
+        return false;
+    }
+    Form2->ComboBox1->setCurrentIndex(index);
+    return true;
+}
+
+void TForm1::SavePortSetting()
+{
+    if (!Form2 || Form2->ComboBox1->count() == 0) {
+        return;
+    }
+    UserSettings::savePort(Form2->ComboBox1->currentText());
+}
+
+bool TForm1::OpenSelectedPort()
+{
+    const std::optional<PortDevice> device = m_portTable.device(Form2->ComboBox1->currentText());
+    return device && m_portUnit.OpenDevice(device->path);
+}
+
+void TForm1::Config1Click()
+{
+    Timer1.stop();
+    Form2->exec();
+    m_portUnit.ClosePort();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < kReopenPauses; ++i) {
+        pause(kReopenPauseMs);
+        QCoreApplication::processEvents();
+    }
+    if (Form2->ComboBox1->count() > 0 && !OpenSelectedPort()) {
+        ShowPortOpenFailed();
+        SetLinkLost();
+    }
+    Timer1.start();
+}
+
+void TForm1::ShowSelectedDevice()
+{
+    if (!Form2) {
+        return;
+    }
+    const std::optional<PortDevice> device = m_portTable.device(Form2->ComboBox1->currentText());
+    QString text;
+    if (device) {
+        text = device->path;
+        if (!device->description.isEmpty()) {
+            text += QStringLiteral("\n") + device->description;
+        }
+    }
+    Form2->DeviceLabel->setText(text);
+}
+
+// On Linux a serial device usually belongs to a group (dialout) that a new user is not in;
+// name the device, its group and the fix rather than leave the user guessing.
+QString TForm1::PermissionHint(const QString &devicePath)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(devicePath);
+    return {};
+#else
+    const QString group = QFileInfo(devicePath).group();
+    return QStringLiteral("%1: достъпът е отказан (група %2).\n"
+                          "sudo usermod -aG %2 $USER, после влезте отново.")
+        .arg(devicePath, group.isEmpty() ? QStringLiteral("dialout") : group);
+#endif
+}
+
+void TForm1::ShowNoPortFound()
+{
+    Form3->setHint(m_permissionDenied.isEmpty() ? QString()
+                                                : PermissionHint(m_permissionDenied.constFirst()));
+    Form3->exec();
+}
+
+void TForm1::ShowPortOpenFailed()
+{
+    const bool denied = m_portUnit.lastOpenError() == QSerialPort::PermissionError;
+    Form4->setHint(denied ? PermissionHint(m_portUnit.lastDevice()) : QString());
+    Form4->exec();
+}

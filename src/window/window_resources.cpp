@@ -1,0 +1,18 @@
+#include "window_resources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void RegisterCalventoResources()
+{
+    Q_INIT_RESOURCE(calvento);
+}
+
+void LoadWindowResources()
+{
+    static const bool registered = [] {
+        RegisterCalventoResources();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}

@@ -1,0 +1,276 @@
+#include "heater_window_fixture.h"
+#include "readout_format.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+// What the operator commands from the window, against the virtual heater.
+class TestOperatorCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    HeaterWindowFixture w;
+
+    QList<QPushButton *> allButtons() const
+    {
+        const TForm1 &f = *w.form;
+        return {f.Button1,  f.Button2, f.Button3, f.Button4,  f.Button9,  f.Button10, f.Button15,
+                f.Button16, f.Button7, f.Button8, f.Button13, f.Button14, f.Button11, f.Button12};
+    }
+
+    QList<QWidget *> tuningGroup() const
+    {
+        const TForm1 &f = *w.form;
+        return {f.UpDown1, f.UpDown4, f.UpDown5, f.UpDown3, f.UpDown6};
+    }
+
+    UpDown *upDownNamed(const QString &name) const { return w.form->findChild<UpDown *>(name); }
+
+    // Only these controls of the "all" group are enabled.
+    void verifyOnlyEnabled(const QList<QWidget *> &enabled) const
+    {
+        const TForm1 &f = *w.form;
+        QList<QWidget *> all = {f.UpDown1, f.UpDown4, f.UpDown5, f.UpDown7,
+                                f.UpDown3, f.UpDown6, f.UpDown2};
+        for (QPushButton *b : allButtons()) {
+            all.append(b);
+        }
+        for (QWidget *c : all) {
+            QVERIFY2(c->isEnabled() == enabled.contains(c), qPrintable(c->objectName()));
+        }
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(w.start());
+        w.form->SeedLastAccepted();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(HeaterWindowFixture::onlyKnownCommands(w.commands()));
+        w.reset();
+    }
+
+    void withoutLinkNothingIsSent()
+    {
+        for (QPushButton *button : allButtons()) {
+            button->click();
+        }
+        w.form->UpDown1->rightArrow()->click();
+        QCOMPARE(w.form->UpDown1->position(), 71);
+        QCOMPARE(w.form->Label17->text(), FrequencyText(71, QLocale()));
+        w.form->UpDown2->setPosition(90);
+        w.form->UpDown2->rightArrow()->click();
+        QCOMPARE(w.form->Label14->text(), QStringLiteral("Непрекъснато"));
+        QTest::qWait(100);
+        QVERIFY(w.commands().isEmpty());
+        QCOMPARE(w.form->ProgressBar1->value(), 0);
+        QVERIFY(!w.form->HeaterRunning);
+        // The steps stay in the controls; nothing was accepted.
+        QCOMPARE(w.form->LastAccepted[0], 70);
+    }
+
+    void componentOnThenOff_data()
+    {
+        QTest::addColumn<QString>("on");
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("onCode");
+        QTest::addColumn<int>("offCode");
+        QTest::newRow("glow plug") << "Button3"
+                                   << "Button4"
+                                   << "ProgressBar1" << 53 << 54;
+        QTest::newRow("water pump") << "Button10"
+                                    << "Button9"
+                                    << "ProgressBar4" << 55 << 56;
+        QTest::newRow("fuel pump") << "Button16"
+                                   << "Button15"
+                                   << "ProgressBar3" << 62 << 63;
+        QTest::newRow("turbine") << "Button7"
+                                 << "Button8"
+                                 << "ProgressBar5" << 67 << 68;
+        QTest::newRow("cabin fan") << "Button13"
+                                   << "Button14"
+                                   << "ProgressBar6" << 57 << 58;
+    }
+
+    void componentOnThenOff()
+    {
+        QFETCH(QString, on);
+        QFETCH(QString, off);
+        QFETCH(QString, bar);
+        QFETCH(int, onCode);
+        QFETCH(int, offCode);
+        QVERIFY(w.link());
+        auto *onButton = w.form->findChild<QPushButton *>(on);
+        auto *offButton = w.form->findChild<QPushButton *>(off);
+        auto *progress = w.form->findChild<QProgressBar *>(bar);
+        // The water pump's row is hidden; its handlers are called as the program would.
+        QMetaObject::invokeMethod(w.form.get(), qPrintable(on + "Click"));
+        QCOMPARE(progress->value(), 255);
+        verifyOnlyEnabled(tuningGroup() << offButton);
+        QMetaObject::invokeMethod(w.form.get(), qPrintable(off + "Click"));
+        QCOMPARE(progress->value(), 0);
+        QCOMPARE(w.commands(), (QList<int>{onCode, offCode}));
+        QVERIFY(onButton->isEnabled() && w.form->UpDown7->isEnabled());
+    }
+
+    void unansweredOnCommandLeavesBarAtZero()
+    {
+        QVERIFY(w.link());
+        w.form->ProgressBar3->setValue(255);
+        w.heater->setSilent(true);
+        w.form->Button16->click();
+        QCOMPARE(w.form->ProgressBar3->value(), 0);
+        QVERIFY(!w.form->Connected);
+        QCOMPARE(w.commands(), (QList<int>{62, 62, 62}));
+    }
+
+    void startAndStop()
+    {
+        QVERIFY(w.link());
+        w.form->Button1->click();
+        QVERIFY(w.form->HeaterRunning);
+        verifyOnlyEnabled(tuningGroup() << w.form->Button2);
+        QCOMPARE(w.heater->state().mode, std::uint8_t(1));
+        // The picture blinks with the title now.
+        w.form->Timer3Timer();
+        QCOMPARE(w.form->Image1->isHidden(), w.form->LabelCalvento->isHidden());
+
+        w.form->Button2->click();
+        QVERIFY(!w.form->HeaterRunning);
+        QVERIFY(!w.form->Image1->isHidden());
+        QCOMPARE(w.commands(), (QList<int>{cmdStart, cmdStop}));
+        QVERIFY(w.form->Button1->isEnabled());
+    }
+
+    // START pressed while a poll waits for its answer: its exchange is refused, yet the
+    // heater counts as running and its picture starts to blink.
+    void startDuringAPollsWait()
+    {
+        QVERIFY(w.link());
+        w.heater->setReplyDelayMs(150);
+        QTimer::singleShot(30, w.form.get(), [this] { w.form->Button1->click(); });
+        w.form->Timer1Timer();
+        QVERIFY(!w.commands().contains(cmdStart));
+        QVERIFY(w.form->HeaterRunning);
+        const bool titleHidden = w.form->LabelCalvento->isHidden();
+        w.form->Timer3Timer();
+        QCOMPARE(w.form->LabelCalvento->isHidden(), !titleHidden);
+        QCOMPARE(w.form->Image1->isHidden(), !titleHidden);
+    }
+
+    void turbineLevelAboveTenIsHeldAtTen_data()
+    {
+        QTest::addColumn<QString>("upDown");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("row");
+        QTest::newRow("ignition") << "UpDown7" << int(cmdSetTurbineIgnition) << 3;
+        QTest::newRow("burning 1") << "UpDown3" << int(cmdSetTurbineBurn1) << 4;
+        QTest::newRow("burning 2") << "UpDown6" << int(cmdSetTurbineBurn2) << 5;
+    }
+
+    void turbineLevelAboveTenIsHeldAtTen()
+    {
+        QFETCH(QString, upDown);
+        QFETCH(int, code);
+        QFETCH(int, row);
+        QVERIFY(w.link());
+        w.heater->setValueOverride(std::uint8_t(code), 12);
+        UpDown *control = upDownNamed(upDown);
+        control->setPosition(5);
+        control->rightArrow()->click();
+        QCOMPARE(w.arguments(), QList<int>{6});
+        QCOMPARE(control->position(), 10);
+        QCOMPARE(w.form->LastAccepted[std::size_t(row)], 10);
+    }
+
+    void fuelSettingShowsTheConfirmedValue()
+    {
+        QVERIFY(w.link());
+        w.heater->setValueOverride(cmdSetFuelBurn1, 50);
+        w.form->UpDown4->setPosition(70);
+        w.form->UpDown4->leftArrow()->click();
+        QCOMPARE(w.arguments(), QList<int>{69});
+        QCOMPARE(w.form->UpDown4->position(), 50);
+        QCOMPARE(w.form->Label18->text(), FrequencyText(50, QLocale()));
+        QCOMPARE(w.form->LastAccepted[1], 50);
+    }
+
+    void unconfirmedChangeRollsBack()
+    {
+        QVERIFY(w.link());
+        w.form->UpDown1->setPosition(40); // as if read from the heater: not accepted yet
+        w.heater->setSilent(true);
+        w.form->UpDown1->rightArrow()->click();
+        QCOMPARE(w.form->UpDown1->position(), 70);
+        QCOMPARE(w.form->Label17->text(), FrequencyText(70, QLocale()));
+        QCOMPARE(w.form->LastAccepted[0], 70);
+        QVERIFY(!w.form->Connected);
+    }
+
+    void runTimeLabelAroundNinety()
+    {
+        QVERIFY(w.link());
+        w.heater->setReplyDelayMs(100);
+        w.form->UpDown2->setPosition(89);
+        QString during;
+        QTimer::singleShot(40, w.form.get(), [&] { during = w.form->Label14->text(); });
+        w.form->UpDown2->rightArrow()->click();
+        QCOMPARE(during, QStringLiteral("Минути"));
+        QCOMPARE(w.form->UpDown2->position(), 90);
+        QCOMPARE(w.form->Label14->text(), QStringLiteral("Непрекъснато"));
+        w.form->UpdateSettingLabels();
+        QCOMPARE(w.form->Label14->text(), QStringLiteral("Минути"));
+    }
+
+    void storeSettings()
+    {
+        QVERIFY(w.link());
+        w.form->UpDown5->setPosition(33);
+        w.form->Button11->click();
+        const QList<int> sent = w.commands();
+        QCOMPARE(sent.mid(0, 8), (QList<int>{64, 65, 66, 69, 70, 71, 73, 75}));
+        QCOMPARE(sent.mid(8, 9), (QList<int>{96, 80, 81, 82, 83, 84, 85, 87, 88}));
+        QCOMPARE(int(w.heater->state().stored[2]), 33);
+        QCOMPARE(w.form->UpDown5->position(), 33);
+        QVERIFY(w.form->Memo1->toPlainText().contains(QStringLiteral("Горене 2 = 33")));
+        QVERIFY(w.form->Button1->isEnabled());
+    }
+
+    void factoryReset()
+    {
+        QVERIFY(w.link());
+        HeaterState changed = w.heater->state();
+        changed.settings = {20, 21, 22, 1, 2, 3, 4};
+        w.heater->setState(changed);
+        w.form->Button12->click();
+        QCOMPARE(w.commands().first(), int(cmdFactoryReset));
+        const HeaterState factory = VirtualHeater::factoryState();
+        const auto rows = w.form->SettingRows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].upDown->position(), int(factory.settings[i]));
+        }
+        verifyOnlyEnabled({w.form->UpDown1,  w.form->UpDown4,  w.form->UpDown5,  w.form->UpDown7,
+                           w.form->UpDown3,  w.form->UpDown6,  w.form->UpDown2,  w.form->Button1,
+                           w.form->Button2,  w.form->Button3,  w.form->Button4,  w.form->Button9,
+                           w.form->Button10, w.form->Button15, w.form->Button16, w.form->Button7,
+                           w.form->Button8,  w.form->Button13, w.form->Button14, w.form->Button11,
+                           w.form->Button12});
+        const QStringList lines = w.form->Memo1->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines[1],
+                 QStringLiteral("Горивна Помпа Режим Палене = %1").arg(factory.settings[0]));
+        QCOMPARE(lines[7], QStringLiteral("Време на Работа = %1").arg(factory.settings[6]));
+    }
+};
+
+QTEST_MAIN(TestOperatorCommands)
+#include "tst_operator_commands.moc"

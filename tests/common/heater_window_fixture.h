@@ -1,0 +1,63 @@
+#pragma once
+
+#include "heater_commands.h"
+#include "port_unit.h"
+#include "tform1.h"
+#include "virtual_heater.h"
+
+#include <QTest>
+#include <memory>
+
+// A fresh world for a window test: a virtual heater on its own pseudo-terminal and a main
+// window whose port is open on it, not linked yet.
+struct HeaterWindowFixture
+{
+    std::unique_ptr<VirtualHeater> heater;
+    std::unique_ptr<TForm1> form;
+
+    bool start()
+    {
+        heater = std::make_unique<VirtualHeater>();
+        form = std::make_unique<TForm1>();
+        return heater->start() && form->portUnit().OpenDevice(heater->devicePath());
+    }
+
+    void reset()
+    {
+        form.reset();
+        heater.reset();
+    }
+
+    QList<int> commands() const { return heater->receivedCommands(); }
+
+    // The argument byte of every request received, in order.
+    QList<int> arguments() const
+    {
+        QList<int> args;
+        for (const HeaterRecord &r : heater->received()) {
+            if (r.bytes.size() == 6) {
+                args.append(DecodeNibbles(std::uint8_t(r.bytes[2]), std::uint8_t(r.bytes[3])));
+            }
+        }
+        return args;
+    }
+
+    // Runs a link attempt against an answering heater and forgets what it sent.
+    bool link()
+    {
+        form->Timer1Timer();
+        heater->clearLog();
+        return form->Connected;
+    }
+
+    // Nothing outside the command set may ever go out, whatever the test did.
+    static bool onlyKnownCommands(const QList<int> &codes)
+    {
+        for (int code : codes) {
+            if (!IsHeaterCommand(std::uint8_t(code))) {
+                return false;
+            }
+        }
+        return true;
+    }
+};

@@ -1,0 +1,207 @@
+#include "heater_window_fixture.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+// Link supervision and polling, and the settings transfer it relies on, against the virtual
+// heater over a real pseudo-terminal.
+class TestPolling : public QObject
+{
+    Q_OBJECT
+
+private:
+    HeaterWindowFixture w;
+
+    void setHeater(const std::function<void(HeaterState &)> &change)
+    {
+        HeaterState state = w.heater->state();
+        change(state);
+        w.heater->setState(state);
+    }
+
+private slots:
+    void init() { QVERIFY(w.start()); }
+
+    void cleanup()
+    {
+        QVERIFY(HeaterWindowFixture::onlyKnownCommands(w.commands()));
+        w.reset();
+    }
+
+    void linkAttemptInOrderThenPollsInTurn()
+    {
+        setHeater([](HeaterState &s) { s.fanMode = 255; });
+        w.form->Timer1Timer();
+        const QList<int> expected = {50, 54, 56, 63, 68, 58, 59, 60, 96, 80,
+                                     81, 82, 83, 84, 85, 87, 88, 61, 50};
+        QCOMPARE(w.commands(), expected);
+        QVERIFY(w.form->Connected);
+        QCOMPARE(w.form->PollPhase, 1);
+        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("ПЕЧКА РЕЖИМ 0 СТОП"));
+        QVERIFY(w.form->Timer3.isActive());
+        // The settings came from the heater.
+        QCOMPARE(w.form->UpDown1->position(), int(VirtualHeater::factoryState().settings[0]));
+        QCOMPARE(w.form->UpDown2->position(), int(VirtualHeater::factoryState().settings[6]));
+        QVERIFY(w.form->RadioButton1->isChecked());
+
+        w.heater->clearLog();
+        for (int i = 0; i < 4; ++i) {
+            w.form->Timer1Timer();
+        }
+        QCOMPARE(w.commands(), (QList<int>{59, 60, 50, 59}));
+        QCOMPARE(w.form->PollPhase, 2);
+    }
+
+    void linkedTickWhileBurningLeavesModeEnabling()
+    {
+        setHeater([](HeaterState &s) { s.mode = 2; });
+        w.form->Timer1Timer();
+        QVERIFY(w.form->Connected);
+        QVERIFY(w.form->Button2->isEnabled());
+        QVERIFY(!w.form->Button1->isEnabled());
+        QVERIFY(w.form->UpDown1->isEnabled());
+        QVERIFY(!w.form->UpDown7->isEnabled());
+    }
+
+    void noPortOpenDoesNothing()
+    {
+        w.form->portUnit().ClosePort();
+        w.form->PollPhase = 2;
+        w.form->Timer1Timer();
+        QTest::qWait(100);
+        QVERIFY(w.commands().isEmpty());
+        QCOMPARE(w.form->PollPhase, 2);
+    }
+
+    void busyExchangeSkipsTheTick()
+    {
+        w.heater->setReplyDelayMs(100);
+        bool nestedTickRan = false;
+        QTimer::singleShot(20, w.form.get(), [&] {
+            w.form->Timer1Timer();
+            nestedTickRan = true;
+        });
+        QVERIFY(w.form->ExecuteCommand(cmdGetVoltage, 0));
+        QVERIFY(nestedTickRan);
+        QCOMPARE(w.commands(), QList<int>{cmdGetVoltage});
+        QCOMPARE(w.form->PollPhase, 0);
+    }
+
+    // One silent link attempt for the whole suite: the poll fails after about 0.9 s, and the
+    // next tick is a link attempt of 17 exchanges, 51 frames.
+    void heaterFallsSilentWhileLinked()
+    {
+        QVERIFY(w.link());
+        QCOMPARE(w.form->PollPhase, 1);
+        w.heater->setSilent(true);
+        QElapsedTimer clock;
+        clock.start();
+        w.form->Timer1Timer();
+        QVERIFY2(clock.elapsed() >= 880 && clock.elapsed() < 1500,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!w.form->Connected);
+        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QCOMPARE(w.form->PollPhase, 2);
+        QCOMPARE(w.commands(), (QList<int>{59, 59, 59}));
+
+        w.heater->clearLog();
+        const auto before = w.form->UpDown1->position();
+        clock.restart();
+        w.form->Timer1Timer();
+        qInfo("silent link attempt: %lld ms", clock.elapsed());
+        QCOMPARE(w.commands().size(), 51);
+        QCOMPARE(w.commands().mid(0, 6), (QList<int>{50, 50, 50, 54, 54, 54}));
+        QVERIFY(!w.form->Connected);
+        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(w.form->Button1->isEnabled());
+        QVERIFY(w.form->UpDown7->isEnabled());
+        QCOMPARE(w.form->UpDown1->position(), before);
+        QCOMPARE(w.form->PollPhase, 0);
+    }
+
+    // The link comes up and is lost again within the same tick: every remaining exchange of
+    // the attempt still goes out and no poll follows. The heater answers the mode and then
+    // only with a wrong code, which fails each exchange without waiting.
+    void heaterAnswersModeThenFails()
+    {
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [this, &watch] {
+            if (!w.heater->received().isEmpty()) {
+                w.heater->setWrongCode(cmdStart);
+                watch.stop();
+            }
+        });
+        w.heater->setReplyDelayMs(20);
+        watch.start();
+        w.form->Timer1Timer();
+        const QList<int> sent = w.commands();
+        QCOMPARE(sent.size(), 1 + 16 * 3);
+        QCOMPARE(sent.count(cmdGetMode), 1);
+        QVERIFY(!sent.contains(cmdSetCabinFanMode));
+        QVERIFY(!w.form->Connected);
+        QCOMPARE(w.form->PollPhase, 1);
+        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+    }
+
+    // Values are taken as they come; the up-downs hold them within their ranges.
+    void readAllSettingsClampsByRange()
+    {
+        setHeater([](HeaterState &s) { s.settings = {0, 40, 100, 12, 3, 10, 95}; });
+        w.form->ReadAllSettings();
+        QCOMPARE(w.commands(), (QList<int>{96, 80, 81, 82, 83, 84, 85, 87, 88}));
+        QCOMPARE(w.form->UpDown1->position(), 10);
+        QCOMPARE(w.form->UpDown4->position(), 40);
+        QCOMPARE(w.form->UpDown5->position(), 100);
+        QCOMPARE(w.form->UpDown7->position(), 10);
+        QCOMPARE(w.form->UpDown3->position(), 3);
+        QCOMPARE(w.form->UpDown6->position(), 10);
+        QCOMPARE(w.form->UpDown2->position(), 95);
+        QCOMPARE(w.form->Edit7->text(), QStringLiteral("10"));
+    }
+
+    void cabinFanModeWriteBack()
+    {
+        w.form->Connected = true;
+        setHeater([](HeaterState &s) { s.fanMode = 1; });
+        w.form->ReadAllSettings();
+        QVERIFY(w.form->RadioButton1->isChecked());
+        QVERIFY(!w.form->RadioButton2->isChecked());
+        QCOMPARE(w.commands().last(), int(cmdSetCabinFanMode));
+        QCOMPARE(w.heater->received().last().bytes, QByteArray::fromHex("FA3DFFFF350D"));
+
+        w.heater->clearLog();
+        w.form->ReadAllSettings();
+        QCOMPARE(w.commands().last(), int(cmdGetCabinFanMode));
+
+        w.heater->clearLog();
+        setHeater([](HeaterState &s) { s.fanMode = 0; });
+        w.form->ReadAllSettings();
+        QVERIFY(w.form->RadioButton2->isChecked());
+        QCOMPARE(w.heater->received().last().bytes, QByteArray::fromHex("FA3D0F0F550D"));
+        QVERIFY(w.form->RadioButton1->isHidden() && w.form->RadioButton2->isHidden());
+    }
+
+    void noWriteBackWithoutLink()
+    {
+        setHeater([](HeaterState &s) { s.fanMode = 1; });
+        w.form->ReadAllSettings();
+        QVERIFY(w.form->RadioButton1->isChecked());
+        QVERIFY(!w.commands().contains(cmdSetCabinFanMode));
+    }
+
+    void writeAllSettingsSendsPositionsAsTheyStand()
+    {
+        w.form->UpDown5->setPosition(33);
+        w.form->WriteAllSettings();
+        QCOMPARE(w.commands(), (QList<int>{64, 65, 66, 69, 70, 71, 73}));
+        QCOMPARE(w.arguments(), (QList<int>{70, 70, 33, 5, 5, 5, 60}));
+        QCOMPARE(w.form->UpDown1->position(), 70);
+    }
+};
+
+QTEST_MAIN(TestPolling)
+#include "tst_polling.moc"

@@ -1,0 +1,110 @@
+// virtual-heater: a simulated heater controller on a pseudo-terminal, for demos and for trying
+// the tool by hand. Prints the slave path, then a stable name for the line, and runs until
+// SIGINT or SIGTERM.
+
+#include "port_names.h"
+#include "stop_signals.h"
+#include "user_settings.h"
+#include "virtual_heater.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSettings>
+#include <cstdio>
+
+namespace {
+
+struct Options
+{
+    int registerNumber = 0; // 0: register nothing
+    QString settingsFile;   // empty: the tool's own per-user settings
+    bool wireTime = false;
+};
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "virtual-heater: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+Options parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated heater controller on a pseudo-terminal. Prints the slave path and a stable "
+        "device path, one a line, and runs until interrupted."));
+    parser.addHelpOption();
+    const QCommandLineOption registerOption(
+        QStringLiteral("register"),
+        QStringLiteral("Write the Devices entry <port>=<device path> so the tool finds the heater "
+                       "as that port (COM1..COM255)."),
+        QStringLiteral("port"));
+    const QCommandLineOption settingsOption(
+        QStringLiteral("settings"),
+        QStringLiteral("The INI file to register in (default: the tool's own settings)."),
+        QStringLiteral("file"));
+    const QCommandLineOption wireTimeOption(
+        QStringLiteral("wire-time"), QStringLiteral("Take as long as 9600 baud would per byte."));
+    parser.addOptions({registerOption, settingsOption, wireTimeOption});
+    parser.process(app);
+
+    Options options;
+    options.wireTime = parser.isSet(wireTimeOption);
+    options.settingsFile = parser.value(settingsOption);
+    if (parser.isSet(registerOption)) {
+        options.registerNumber = PortNumberOf(parser.value(registerOption));
+        if (options.registerNumber == 0) {
+            fail(QStringLiteral("--register takes a port such as COM7, not \"%1\"")
+                     .arg(parser.value(registerOption)));
+        }
+    }
+    if (parser.isSet(settingsOption) && options.registerNumber == 0) {
+        fail(QStringLiteral("--settings needs --register"));
+    }
+    return options;
+}
+
+bool registerDevice(const Options &options, const QString &devicePath)
+{
+    if (options.settingsFile.isEmpty()) {
+        UserSettings::saveDevice(options.registerNumber, devicePath);
+        return true;
+    }
+    QSettings settings(options.settingsFile, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Devices"));
+    settings.setValue(PortEntryName(options.registerNumber), devicePath);
+    settings.endGroup();
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("virtual-heater"));
+    const Options options = parseOptions(app);
+
+    StopSignals stopSignals;
+    if (!stopSignals.isValid()) {
+        fail(QStringLiteral("cannot watch for SIGINT and SIGTERM"));
+    }
+    VirtualHeater heater;
+    heater.setLogging(false); // nobody reads the log here, and a demo may run for days
+    heater.setWireTime(options.wireTime);
+    if (!heater.start()) {
+        fail(QStringLiteral("cannot open a pseudo-terminal"));
+    }
+    if (options.registerNumber != 0 && !registerDevice(options, heater.devicePath())) {
+        fail(QStringLiteral("cannot write %1").arg(options.settingsFile));
+    }
+
+    std::printf("%s\n%s\n", qPrintable(heater.slavePath()), qPrintable(heater.devicePath()));
+    std::fflush(stdout);
+
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    heater.stop();
+    return 0;
+}
