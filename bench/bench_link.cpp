@@ -1,5 +1,6 @@
 // Round trip over a pseudo-terminal: from SendFrame to the reply latched and the waiting
-// GUI thread woken, through the command exchange as the tool uses it.
+// GUI thread woken, through the command exchange as the tool uses it. Prints table rows.
+// Usage: bench_link [rounds]
 #include "bench_stats.h"
 #include "command_exchange.h"
 #include "heater_commands.h"
@@ -50,18 +51,20 @@ int main(int argc, char **argv)
         }
         roundTripsMs.append(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::printf("Round trip SendFrame -> latched reply -> exchange returns, %d exchanges "
-                "(%d failed)\n",
-                rounds, failures);
-    PrintRow("round trip, median", Percentile(roundTripsMs, 0.5), "ms", "");
-    PrintRow("round trip, 99th percentile", Percentile(roundTripsMs, 0.99), "ms", "");
+    if (failures > 0) {
+        std::fprintf(stderr, "bench_link: %d of %d exchanges failed\n", failures, rounds);
+    }
+    PrintRow(QStringLiteral("round trip SendFrame to exchange returned, median (%1)")
+                 .arg(roundTripsMs.size()),
+             Percentile(roundTripsMs, 0.5), "ms");
+    PrintRow(QStringLiteral("round trip, 99th percentile"), Percentile(roundTripsMs, 0.99), "ms");
 
     // The line goes away: the reader closes its port and retries once a second.
     heater.dropLine();
     idleFor(500);
     const double before = ProcessCpuSeconds();
     idleFor(1000);
-    PrintRow("CPU of the process in 1 s while the line is gone",
-             (ProcessCpuSeconds() - before) * 1000, "ms", "");
+    PrintRow(QStringLiteral("CPU in 1 s while the line is gone (reader reopening)"),
+             (ProcessCpuSeconds() - before) * 1000, "ms");
     return failures == rounds ? 1 : 0;
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QList>
+#include <QString>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
-// Small helpers shared by the benchmarks: order statistics and process CPU time.
+// Small helpers shared by the benchmarks: order statistics, process CPU time, resident
+// memory and the rows of the table that scripts/bench.sh prints.
 inline double Percentile(QList<double> values, double fraction)
 {
     if (values.isEmpty()) {
@@ -16,6 +21,11 @@ inline double Percentile(QList<double> values, double fraction)
     return values[std::min(index, values.size() - 1)];
 }
 
+inline double Median(const QList<double> &values)
+{
+    return Percentile(values, 0.5);
+}
+
 inline double ProcessCpuSeconds()
 {
     timespec ts{};
@@ -23,7 +33,55 @@ inline double ProcessCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-inline void PrintRow(const char *what, double value, const char *unit, const char *target)
+// CPU the whole process (every thread) used while something ran, against the wall time it
+// took: 100 % is one core kept busy.
+struct CpuUse
 {
-    std::printf("| %-58s | %10.3f %-4s | %-14s |\n", what, value, unit, target);
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+
+    double percentOfCore() const { return wallSeconds > 0 ? 100.0 * cpuSeconds / wallSeconds : 0; }
+};
+
+template <typename Work> CpuUse MeasureCpu(Work &&work)
+{
+    QElapsedTimer wall;
+    const double before = ProcessCpuSeconds();
+    wall.start();
+    work();
+    const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+    return {ProcessCpuSeconds() - before, wallSeconds};
+}
+
+// VmRSS of a process in MB, 0 when it cannot be read; "self" for this process.
+inline double ResidentMegabytes(const QString &pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            return fields.size() >= 2 ? fields[1].toDouble() / 1024.0 : 0;
+        }
+    }
+    return 0;
+}
+
+// One row of the table: figure | value | target. A row with a target says whether this run
+// met it; a missed target is reported, never turned into a failure.
+inline void PrintRow(const QString &what, double value, const char *unit,
+                     const QString &target = QString())
+{
+    std::printf("| %-64s | %10.3f %-5s | %-26s |\n", qPrintable(what), value, unit,
+                qPrintable(target.isEmpty() ? QStringLiteral("-") : target));
+    std::fflush(stdout);
+}
+
+inline void PrintTargetRow(const QString &what, double value, const char *unit,
+                           const QString &target, bool met)
+{
+    PrintRow(what, value, unit,
+             target + (met ? QStringLiteral(": met") : QStringLiteral(": MISSED")));
 }

@@ -1,5 +1,8 @@
 #include "close_on_signal.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #ifdef Q_OS_UNIX
@@ -11,6 +14,7 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+constexpr int kMaxNestedDialogs = 4;
 
 void writeToPipe(int)
 {
@@ -47,7 +51,16 @@ void CloseOnSignal::onSignal()
     char buffer[16];
     while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
     }
-    m_window.close();
+    // A dialog waiting for its OK (at start-up, say) is answered first, so that the code that
+    // opened it can finish; the window closes right after.
+    for (int open = 0; open < kMaxNestedDialogs; ++open) {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            break;
+        }
+        dialog->reject();
+    }
+    QTimer::singleShot(0, &m_window, &QWidget::close);
 }
 
 #else

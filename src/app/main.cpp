@@ -6,9 +6,13 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceStart; // for CALVENTO_REPORT_SHOWN below
+    sinceStart.start();
     QApplication app(argc, argv);
     // The application's name, not a display name: Qt would append that to the caption.
     QApplication::setApplicationName(QStringLiteral("Calvento"));
@@ -22,5 +26,11 @@ int main(int argc, char *argv[])
 
     CloseOnSignal closeOnSignal(Form1);
     Form1.show();
+    // The start-up benchmark times the program by this line: milliseconds from the first line
+    // of main() until show() has returned (the port probe and the opening run inside it).
+    if (qEnvironmentVariableIsSet("CALVENTO_REPORT_SHOWN")) {
+        std::printf("shown %.3f\n", double(sinceStart.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+    }
     return QApplication::exec();
 }

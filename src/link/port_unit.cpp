@@ -27,7 +27,8 @@ bool PortUnit::OpenPort(const QString &portName)
 
 bool PortUnit::OpenDevice(const QString &devicePath)
 {
-    m_portOpen = false;
+    // Callers open only a closed channel; should one not, the old reader must not be lost.
+    ClosePort();
     m_lastDevice = devicePath;
 
     auto reader = std::make_unique<PortReader>(m_latch);

@@ -2,27 +2,11 @@
 #include "frames.h"
 #include "heater_commands.h"
 #include "port_unit.h"
+#include "test_support.h"
 #include "virtual_heater.h"
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <ctime>
-
-namespace {
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-QByteArray toBytes(const Frame &frame)
-{
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
-}
-
-} // namespace
 
 // The command exchange against the virtual heater over a real pseudo-terminal.
 class TestCommandExchange : public QObject
@@ -110,9 +94,9 @@ private slots:
         m_heater->setSilent(true);
         QElapsedTimer clock;
         clock.start();
-        const double cpuBefore = processCpuSeconds();
+        const double cpuBefore = ProcessCpuSeconds();
         QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));
-        const double cpu = processCpuSeconds() - cpuBefore;
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
         const qint64 elapsed = clock.elapsed();
         qInfo("silent heater: false after %lld ms, %.1f ms CPU", elapsed, cpu * 1000);
         QVERIFY2(elapsed >= 880 && elapsed < 1300, qPrintable(QString::number(elapsed)));
@@ -168,14 +152,14 @@ private slots:
         QVERIFY(m_exchange->ExecuteCommand(cmdGetMode, 0));
         QVERIFY(nestedRan);
         QVERIFY(!nested);
-        QCOMPARE(toBytes(frameDuringNested), QByteArray::fromHex("FA320F0F4A0D"));
+        QCOMPARE(ToBytes(frameDuringNested), QByteArray::fromHex("FA320F0F4A0D"));
         QCOMPARE(m_heater->receivedCommands(), QList<int>{cmdGetMode});
         verifyIdle();
     }
 
     void replyLatchedBeforeTheCallIsNotTaken()
     {
-        m_heater->writeRaw(toBytes(BuildReplyFrame(cmdGetMode, 1)));
+        m_heater->writeRaw(ToBytes(BuildReplyFrame(cmdGetMode, 1)));
         QTRY_VERIFY(m_port->ReplyReady());
         m_heater->setSilent(true);
         QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));

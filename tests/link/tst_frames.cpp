@@ -3,6 +3,7 @@
 #include "heater_commands.h"
 #include "port_names.h"
 #include "port_table.h"
+#include "test_support.h"
 
 #include <QTest>
 
@@ -11,11 +12,6 @@ namespace {
 QByteArray bytes(const QString &hex)
 {
     return QByteArray::fromHex(hex.toLatin1());
-}
-
-QByteArray toBytes(const Frame &frame)
-{
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
 }
 
 } // namespace
@@ -47,7 +43,7 @@ private slots:
         QFETCH(QString, frame);
         Frame built{};
         BuildRequestFrame(std::uint8_t(command), std::uint8_t(argument), built);
-        QCOMPARE(toBytes(built).toHex().toUpper(), frame.toLatin1());
+        QCOMPARE(ToBytes(built).toHex().toUpper(), frame.toLatin1());
     }
 
     // No request of any command and argument may carry a carriage return before its end,
@@ -60,7 +56,7 @@ private slots:
             }
             for (int argument = 0; argument < 256; ++argument) {
                 const Frame f = BuildRequestFrame(std::uint8_t(command), std::uint8_t(argument));
-                QVERIFY(toBytes(f).left(5).indexOf(char(kFrameEnd)) < 0);
+                QVERIFY(ToBytes(f).left(5).indexOf(char(kFrameEnd)) < 0);
                 QCOMPARE(int(DecodeNibbles(f[2], f[3])), argument);
             }
         }

@@ -1,6 +1,7 @@
 #include "frames.h"
 #include "heater_commands.h"
 #include "port_unit.h"
+#include "test_support.h"
 #include "user_settings.h"
 #include "virtual_heater.h"
 
@@ -8,23 +9,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <ctime>
-
-namespace {
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-QByteArray toBytes(const Frame &frame)
-{
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
-}
-
-} // namespace
 
 // The serial channel against the virtual heater over a real pseudo-terminal.
 class TestPortUnit : public QObject
@@ -130,7 +114,7 @@ private slots:
         m_heater->writeRaw(flood);
         QTRY_VERIFY_WITH_TIMEOUT(!m_port->ReplyReady(), 2000);
 
-        const QByteArray reply = toBytes(BuildReplyFrame(cmdGetMode, 1));
+        const QByteArray reply = ToBytes(BuildReplyFrame(cmdGetMode, 1));
         m_heater->writeRaw(reply);
         QTest::qWait(150);
         QVERIFY(!m_port->ReplyReady());
@@ -200,9 +184,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), 3000);
         QVERIFY(m_port->PortOpen());
 
-        const double before = processCpuSeconds();
+        const double before = ProcessCpuSeconds();
         QTest::qWait(1000);
-        const double used = processCpuSeconds() - before;
+        const double used = ProcessCpuSeconds() - before;
         qInfo("CPU while the line is gone: %.1f ms in 1 s", used * 1000);
         QVERIFY2(used < 0.2, qPrintable(QString::number(used)));
 

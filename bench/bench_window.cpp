@@ -1,0 +1,246 @@
+// The main window, offscreen and shown, linked in-process to a virtual heater over a real
+// pseudo-terminal: the turnaround from a reply to the next request, a link attempt at wire
+// speed, the CPU of an exchange waiting on a silent heater (beside a busy-waiting copy of it),
+// and the CPU of linked polling. Prints table rows; a missed target is a figure, not a failure.
+// Usage: bench_window [polling-seconds]
+#include "bench_stats.h"
+#include "busy_wait_exchange.h"
+#include "heater_commands.h"
+#include "tform1.h"
+#include "virtual_heater.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr int kLinkAttempts = 100;
+constexpr int kWireAttempts = 10;
+constexpr int kSilentWaits = 5;
+// A link attempt against an answering heater whose cabin fan mode matches the selected radio
+// button: mode, five components off, voltage, temperature, the settings read (begin, seven
+// settings, fan mode), then the first poll of the mode.
+constexpr int kExchangesPerLinkAttempt = 18;
+// A request and a reply, six bytes each, ten bit times a byte at 9600 baud.
+constexpr double kWireExchangeMs = 12.5;
+
+constexpr double kTurnaroundTargetMs = 0.5;
+constexpr double kCpuTargetPercent = 1.0;
+constexpr double kWireRatioTarget = 1.10;
+
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void setFanMode(VirtualHeater &heater, std::uint8_t fanMode)
+{
+    HeaterState state = heater.state();
+    state.fanMode = fanMode;
+    heater.setState(state);
+}
+
+// A tick of Timer1 with no link: the attempt, and once it succeeds, the first poll.
+void linkAttempt(TForm1 &form)
+{
+    form.Connected = false;
+    form.Timer1Timer();
+}
+
+// Pairs each reply the heater wrote (in one write, so its time is the last byte's) with the
+// first request that arrived after it.
+void appendTurnarounds(const QList<HeaterRecord> &sent, const QList<HeaterRecord> &received,
+                       QList<double> &turnaroundsMs)
+{
+    qsizetype next = 0;
+    for (const HeaterRecord &reply : sent) {
+        while (next < received.size() && received[next].atUs < reply.atUs) {
+            ++next;
+        }
+        if (next == received.size()) {
+            return;
+        }
+        turnaroundsMs.append(double(received[next].atUs - reply.atUs) / 1000.0);
+    }
+}
+
+void benchTurnaround(VirtualHeater &heater, TForm1 &form)
+{
+    linkAttempt(form); // the first attempt after opening the port is not counted
+    QList<double> turnaroundsMs;
+    int incomplete = 0;
+    for (int i = 0; i < kLinkAttempts; ++i) {
+        heater.clearLog();
+        linkAttempt(form);
+        const QList<HeaterRecord> sent = heater.sent();
+        const QList<HeaterRecord> received = heater.received();
+        if (!form.Connected || sent.size() != kExchangesPerLinkAttempt ||
+            received.size() != kExchangesPerLinkAttempt) {
+            ++incomplete;
+        }
+        appendTurnarounds(sent, received, turnaroundsMs);
+    }
+    if (incomplete > 0) {
+        std::fprintf(stderr,
+                     "bench_window: %d of %d link attempts were not %d answered "
+                     "exchanges\n",
+                     incomplete, kLinkAttempts, kExchangesPerLinkAttempt);
+    }
+    const double median = Median(turnaroundsMs);
+    PrintTargetRow(QStringLiteral("turnaround, reply's last byte to next request, median (%1)")
+                       .arg(turnaroundsMs.size()),
+                   median, "ms", QStringLiteral("< %1 ms").arg(kTurnaroundTargetMs),
+                   median < kTurnaroundTargetMs);
+    PrintRow(QStringLiteral("turnaround, 99th percentile (%1 link attempts)").arg(kLinkAttempts),
+             Percentile(turnaroundsMs, 0.99), "ms");
+}
+
+// The time the heater held each exchange: from a request's arrival to the last byte of the
+// reply to it, the last byte written before the next request arrived.
+double heaterSideMs(const QList<HeaterRecord> &sent, const QList<HeaterRecord> &received)
+{
+    double totalMs = 0;
+    qsizetype nextByte = 0;
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        const qint64 nextRequestUs =
+            i + 1 < received.size() ? received[i + 1].atUs : std::numeric_limits<qint64>::max();
+        qint64 lastByteUs = received[i].atUs;
+        while (nextByte < sent.size() && sent[nextByte].atUs < nextRequestUs) {
+            lastByteUs = sent[nextByte++].atUs;
+        }
+        totalMs += double(lastByteUs - received[i].atUs) / 1000.0;
+    }
+    return totalMs;
+}
+
+void benchWireTime(VirtualHeater &heater, TForm1 &form)
+{
+    heater.setWireTime(true);
+    QList<double> attemptsMs;
+    QList<double> heaterMs;
+    QList<double> exchanges;
+    for (int i = 0; i < kWireAttempts; ++i) {
+        heater.clearLog();
+        QElapsedTimer clock;
+        clock.start();
+        linkAttempt(form);
+        attemptsMs.append(double(clock.nsecsElapsed()) / 1e6);
+        heaterMs.append(heaterSideMs(heater.sent(), heater.received()));
+        exchanges.append(double(heater.receivedCommands().size()));
+    }
+    heater.setWireTime(false);
+
+    const double attemptMs = Median(attemptsMs);
+    const double floorMs = Median(exchanges) * kWireExchangeMs;
+    const double ratio = attemptMs / floorMs;
+    PrintRow(
+        QStringLiteral("link attempt with 9600 baud wire time, median of %1").arg(kWireAttempts),
+        attemptMs, "ms");
+    PrintRow(QStringLiteral("  of which the heater: requests in to last reply bytes out"),
+             Median(heaterMs), "ms");
+    PrintRow(QStringLiteral("wire floor, %1 exchanges x %2 ms")
+                 .arg(Median(exchanges))
+                 .arg(kWireExchangeMs),
+             floorMs, "ms");
+    PrintTargetRow(QStringLiteral("link attempt / wire floor"), ratio, "x",
+                   QStringLiteral("<= %1").arg(kWireRatioTarget, 0, 'f', 2),
+                   ratio <= kWireRatioTarget);
+}
+
+// The tool's exchange and the busy-waiting copy take turns against the same silent heater,
+// so both see the same machine and the same three 300 ms answer periods.
+void benchSilentWait(VirtualHeater &heater, TForm1 &form)
+{
+    heater.setSilent(true);
+    // The first silent exchange takes the window out of the linked state (and stops the blink
+    // timer); it is not counted, so every measured wait sees the same window.
+    form.ExecuteCommand(cmdGetMode, 0);
+
+    BusyWaitExchange busy(form.portUnit());
+    QList<double> toolPercent;
+    QList<double> toolWallMs;
+    QList<double> busyPercent;
+    QList<double> busyWallMs;
+    for (int i = 0; i < kSilentWaits; ++i) {
+        const CpuUse tool = MeasureCpu([&] { form.ExecuteCommand(cmdGetMode, 0); });
+        const CpuUse naive = MeasureCpu([&] { busy.ExecuteCommand(cmdGetMode, 0); });
+        toolPercent.append(tool.percentOfCore());
+        toolWallMs.append(tool.wallSeconds * 1000);
+        busyPercent.append(naive.percentOfCore());
+        busyWallMs.append(naive.wallSeconds * 1000);
+    }
+    heater.setSilent(false);
+
+    const double toolCpu = Median(toolPercent);
+    const double busyCpu = Median(busyPercent);
+    PrintTargetRow(QStringLiteral("CPU, exchange waiting on a silent heater (%1 ms, median of %2)")
+                       .arg(Median(toolWallMs), 0, 'f', 0)
+                       .arg(kSilentWaits),
+                   toolCpu, "%core", QStringLiteral("< %1 % of a core").arg(kCpuTargetPercent),
+                   toolCpu < kCpuTargetPercent);
+    PrintRow(QStringLiteral("CPU, same wait as a busy wait, same heater (%1 ms, median of %2)")
+                 .arg(Median(busyWallMs), 0, 'f', 0)
+                 .arg(kSilentWaits),
+             busyCpu, "%core");
+    PrintRow(QStringLiteral("CPU ratio, busy wait / the tool's wait"),
+             toolCpu > 0 ? busyCpu / toolCpu : 0, "x");
+}
+
+void benchPolling(VirtualHeater &heater, TForm1 &form, int seconds)
+{
+    linkAttempt(form);
+    heater.clearLog();
+    form.Timer1.start();
+    const CpuUse use = MeasureCpu([&] { idleFor(seconds * 1000); });
+    form.Timer1.stop();
+    const qsizetype polls = heater.receivedCommands().size();
+    if (!form.Connected) {
+        std::fprintf(stderr, "bench_window: the link was lost during polling\n");
+    }
+    PrintTargetRow(QStringLiteral("CPU, %1 s of linked polling (%2 polls)").arg(seconds).arg(polls),
+                   use.percentOfCore(), "%core",
+                   QStringLiteral("< %1 % of a core").arg(kCpuTargetPercent),
+                   use.percentOfCore() < kCpuTargetPercent);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int pollingSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+
+    // The window's tests never write settings, and neither does this; the folder makes sure.
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+
+    VirtualHeater heater;
+    if (!heater.start()) {
+        std::fprintf(stderr, "bench_window: the virtual heater did not start\n");
+        return 1;
+    }
+    setFanMode(heater, 0);
+
+    // Shown, like the tool: updates of the controls cost their repaints here too.
+    TForm1 form;
+    form.show();
+    idleFor(200);
+    if (!form.portUnit().OpenDevice(heater.devicePath())) {
+        std::fprintf(stderr, "bench_window: the port did not open\n");
+        return 1;
+    }
+
+    benchTurnaround(heater, form);
+    benchWireTime(heater, form);
+    benchSilentWait(heater, form);
+    benchPolling(heater, form, pollingSeconds);
+    return 0;
+}
