@@ -6,13 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 mode=${1:-all}
-root=$PWD
 
 run_address() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVENTO_SANITIZE=address
   cmake --build build-asan -j"$(nproc)"
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
-  LSAN_OPTIONS="suppressions=$root/sanitizers/lsan.supp:print_suppressions=0" \
+  ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 }
@@ -20,7 +18,9 @@ run_address() {
 run_thread() {
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVENTO_SANITIZE=thread
   cmake --build build-tsan -j"$(nproc)" --target tst_frames tst_port_unit tst_command_exchange tst_virtual_heater
-  TSAN_OPTIONS="suppressions=$root/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
+  # Qt and glib are not instrumented: accesses made inside them are not checked (their locks
+  # are invisible to TSan), ours all are. No suppressions are needed.
+  TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" \
       -R '^(tst_frames|tst_port_unit|tst_command_exchange|tst_virtual_heater)$'
 }

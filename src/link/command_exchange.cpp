@@ -7,6 +7,8 @@
 CommandExchange::CommandExchange(PortUnit &port, QObject *parent) : QObject(parent), m_port(port)
 {
     Timer2.setInterval(kAnswerPeriodMs);
+    // A coarse timer may fire 5 % early; three answer periods must not shrink below 900 ms.
+    Timer2.setTimerType(Qt::PreciseTimer);
     connect(&Timer2, &QTimer::timeout, this, &CommandExchange::Timer2Timer);
 }
 

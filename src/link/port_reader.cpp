@@ -21,6 +21,32 @@ PortReader::PortReader(ReplyLatch &latch) : m_latch(latch), m_reopenTimer(new QT
 
 PortReader::~PortReader() = default;
 
+void PortReader::runInThread(const std::function<void()> &f)
+{
+    std::unique_lock lock(m_callMutex);
+    m_pendingCall = f;
+    m_callRan = false;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
+    lock.lock();
+    m_callDone.wait(lock, [this] { return m_callRan; });
+}
+
+void PortReader::runPending()
+{
+    std::function<void()> call;
+    {
+        const std::lock_guard lock(m_callMutex);
+        call = std::move(m_pendingCall);
+    }
+    call();
+    {
+        const std::lock_guard lock(m_callMutex);
+        m_callRan = true;
+    }
+    m_callDone.notify_all();
+}
+
 bool PortReader::open(const QString &devicePath)
 {
     m_devicePath = devicePath;

@@ -5,14 +5,17 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class QTimer;
 class ReplyLatch;
 
 // The half of the channel that lives in the reader thread. The QSerialPort is created and
-// used here only: it is not thread-safe. Calls come in as blocking queued calls from
-// PortUnit; a latched reply goes out as the replyLatched signal.
+// used here only: it is not thread-safe. Calls come in from PortUnit through runInThread;
+// a latched reply goes out as the replyLatched signal.
 class PortReader : public QObject
 {
     Q_OBJECT
@@ -28,12 +31,18 @@ public:
 
     QSerialPort::SerialPortError lastOpenError() const { return m_lastOpenError; }
 
+    // Runs f in the reader thread and returns once it has run: a blocking queued call whose
+    // handoff goes through a standard mutex, which ThreadSanitizer can follow (Qt's own
+    // blocking call synchronizes inside the uninstrumented Qt libraries).
+    void runInThread(const std::function<void()> &f);
+
 signals:
     void replyLatched();
     void lineLost();
     void lineRestored();
 
 private:
+    Q_INVOKABLE void runPending();
     bool openDevice();
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
@@ -45,4 +54,9 @@ private:
     CandidateQueue m_queue;
     QTimer *m_reopenTimer;
     QSerialPort::SerialPortError m_lastOpenError = QSerialPort::NoError;
+
+    std::mutex m_callMutex;
+    std::condition_variable m_callDone;
+    std::function<void()> m_pendingCall;
+    bool m_callRan = false;
 };

@@ -36,9 +36,7 @@ bool PortUnit::OpenDevice(const QString &devicePath)
     m_thread.start();
 
     bool opened = false;
-    QMetaObject::invokeMethod(
-        reader.get(), [&] { return reader->open(devicePath); }, Qt::BlockingQueuedConnection,
-        &opened);
+    reader->runInThread([&] { opened = reader->open(devicePath); });
     m_lastOpenError = reader->lastOpenError();
     if (!opened) {
         m_thread.quit();
@@ -74,8 +72,7 @@ void PortUnit::ClosePort()
     }
     m_portOpen = false;
     PortReader *reader = m_reader.get();
-    QMetaObject::invokeMethod(
-        reader, [reader] { reader->close(); }, Qt::BlockingQueuedConnection);
+    reader->runInThread([reader] { reader->close(); });
     m_thread.quit();
     m_thread.wait();
     m_reader.reset();
@@ -88,6 +85,5 @@ void PortUnit::SendFrame()
     }
     PortReader *reader = m_reader.get();
     const Frame frame = TxFrame;
-    QMetaObject::invokeMethod(
-        reader, [reader, frame] { reader->write(frame); }, Qt::BlockingQueuedConnection);
+    reader->runInThread([reader, frame] { reader->write(frame); });
 }

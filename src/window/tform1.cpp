@@ -140,8 +140,10 @@ void TForm1::BuildTimers()
 {
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(kTimer1Interval);
+    Timer1.setTimerType(Qt::PreciseTimer);
     Timer3.setObjectName(QStringLiteral("Timer3"));
     Timer3.setInterval(kTimer3Interval);
+    Timer3.setTimerType(Qt::PreciseTimer);
     connect(&Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
 }
 
