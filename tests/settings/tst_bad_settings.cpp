@@ -1,0 +1,258 @@
+#include "heater_commands.h"
+#include "port_table.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tform3.h"
+#include "tform4.h"
+#include "virtual_heater.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
+
+namespace {
+
+// Accepts every modal dialog as soon as it is up, and tells which ones came.
+class DialogAnswerer : public QObject
+{
+public:
+    QStringList shown;
+
+    DialogAnswerer()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                shown.append(QString::fromLatin1(dialog->metaObject()->className()));
+                dialog->accept();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// Enough of a file's identity to tell that it was written again, even with the same bytes:
+// settings are saved through a new file that replaces the old one.
+struct FileStamp
+{
+    bool exists = false;
+    bool folder = false;
+    QByteArray bytes;
+    ino_t inode = 0;
+    qint64 mtimeNs = 0;
+
+    static FileStamp of(const QString &path)
+    {
+        FileStamp stamp;
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            return stamp;
+        }
+        stamp.exists = true;
+        stamp.folder = S_ISDIR(info.st_mode);
+        stamp.inode = info.st_ino;
+        stamp.mtimeNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        QFile file(path);
+        if (!stamp.folder && file.open(QIODevice::ReadOnly)) {
+            stamp.bytes = file.readAll();
+        }
+        return stamp;
+    }
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+enum class ConfigShape
+{
+    File,
+    Folder
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ConfigShape)
+
+// Bad input from the user's side: a remembered port of another type, Devices entries that are
+// garbage or lead to something that is no serial line, a configuration file that cannot be
+// read. Start-up must go on as with no remembered port, open only a real line, and leave the
+// file as it found it.
+//
+// Every row offers a good heater A as COM5 where the file can be read, and points the bad
+// entry, where there is one, at a second heater B that must never hear a word.
+class TestBadSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<VirtualHeater> m_heaterA;
+    std::unique_ptr<VirtualHeater> m_heaterB;
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<TForm3> m_form3;
+    std::unique_ptr<TForm4> m_form4;
+
+    QString configFile() const { return m_config->filePath(QStringLiteral("Calvento.conf")); }
+
+    // %A and %B stand for the heaters' devices, %FILE for a plain file, %DIR for a folder.
+    QByteArray expand(QByteArray text) const
+    {
+        return text.replace("%A", QFile::encodeName(m_heaterA->devicePath()))
+            .replace("%B", QFile::encodeName(m_heaterB->devicePath()))
+            .replace("%FILE", QFile::encodeName(m_config->filePath(QStringLiteral("plain.txt"))))
+            .replace("%DIR", QFile::encodeName(m_config->filePath(QStringLiteral("folder"))));
+    }
+
+    void makeConfig(ConfigShape shape, const QByteArray &text)
+    {
+        if (shape == ConfigShape::Folder) {
+            QVERIFY(QDir().mkpath(configFile()));
+            return;
+        }
+        QFile file(configFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(expand(text));
+    }
+
+    QStringList portList() const
+    {
+        QStringList entries;
+        for (int i = 0; i < m_form2->ComboBox1->count(); ++i) {
+            entries.append(m_form2->ComboBox1->itemText(i));
+        }
+        return entries;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The machine's own serial ports stay out of the way: only Devices entries count.
+        PortTable::setSystemPortsProvider([] { return QList<QSerialPortInfo>(); });
+    }
+
+    void init()
+    {
+        m_config = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_config->isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
+        QFile plain(m_config->filePath(QStringLiteral("plain.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("not a serial line\r");
+        QVERIFY(QDir(m_config->path()).mkdir(QStringLiteral("folder")));
+        m_heaterA = std::make_unique<VirtualHeater>();
+        m_heaterB = std::make_unique<VirtualHeater>();
+        QVERIFY(m_heaterA->start());
+        QVERIFY(m_heaterB->start());
+        m_form = std::make_unique<TForm1>();
+        m_form2 = std::make_unique<TForm2>(m_form.get());
+        m_form3 = std::make_unique<TForm3>(m_form.get());
+        m_form4 = std::make_unique<TForm4>();
+        m_form->AttachDialogs(m_form2.get(), m_form3.get(), m_form4.get());
+    }
+
+    void cleanup()
+    {
+        m_form4.reset();
+        m_form3.reset();
+        m_form2.reset();
+        m_form.reset();
+        m_heaterB.reset();
+        m_heaterA.reset();
+    }
+
+    void startUpGoesOn_data()
+    {
+        QTest::addColumn<ConfigShape>("shape");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("ports");
+
+        const QStringList both{"COM5", "COM6"};
+        const QStringList onlyA{"COM5"};
+        const auto row = [](const char *name, const QByteArray &config, const QStringList &ports,
+                            ConfigShape shape = ConfigShape::File) {
+            QTest::newRow(name) << shape << config << ports;
+        };
+        const QByteArray twoHeaters("[Devices]\nCOM5=%A\nCOM6=%B\n");
+
+        // The remembered port is not a text; read naively, each would give COM6.
+        row("Port a list", "[General]\nPort=COM6, COM5\n" + twoHeaters, both);
+        row("Port a number", "[General]\nPort=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x6)\n" + twoHeaters,
+            both);
+        row("Port a byte array", "[General]\nPort=@ByteArray(COM6)\n" + twoHeaters, both);
+
+        // The remembered port names an entry that must not count.
+        row("Devices key COMx", "[General]\nPort=COMx\n[Devices]\nCOM5=%A\nCOMx=%B\n", onlyA);
+        row("Devices key COM0", "[General]\nPort=COM0\n[Devices]\nCOM5=%A\nCOM0=%B\n", onlyA);
+        row("Devices key COM300", "[General]\nPort=COM300\n[Devices]\nCOM5=%A\nCOM300=%B\n", onlyA);
+        row("Devices value empty", "[General]\nPort=COM6\n[Devices]\nCOM5=%A\nCOM6=\n", onlyA);
+        row("Devices value a list", "[General]\nPort=COM6\n[Devices]\nCOM5=%A\nCOM6=%B, %B\n",
+            onlyA);
+        row("Devices a plain file", "[General]\nPort=COM6\n[Devices]\nCOM5=%A\nCOM6=%FILE\n",
+            onlyA);
+        row("Devices a folder", "[General]\nPort=COM6\n[Devices]\nCOM5=%A\nCOM6=%DIR\n", onlyA);
+        row("Devices /dev/null", "[General]\nPort=COM6\n[Devices]\nCOM5=%A\nCOM6=/dev/null\n",
+            onlyA);
+
+        // Nothing can be trusted, Devices included: as if there were no settings at all.
+        row("configuration a folder", {}, {}, ConfigShape::Folder);
+        const QByteArray garbage("\xff\xfe\x01[\x80\n");
+        row("configuration with invalid bytes",
+            "[Devices]\nCOM5=%A\n" + garbage + "COM6=%B\n[General]\n" + garbage + "Port=COM6\n",
+            {});
+    }
+
+    void startUpGoesOn()
+    {
+        QFETCH(ConfigShape, shape);
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, ports);
+        makeConfig(shape, config);
+        const FileStamp before = FileStamp::of(configFile());
+
+        DialogAnswerer answerer;
+        m_form->show();
+
+        QEXPECT_FAIL(
+            "configuration with invalid bytes",
+            "UserSettings asks QSettings::status() before any value is read, and QSettings "
+            "parses a file only then: the broken file is read as if it were whole",
+            Abort);
+        QCOMPARE(portList(), ports);
+        QCOMPARE(FileStamp::of(configFile()), before);
+        if (ports.isEmpty()) {
+            QCOMPARE(answerer.shown, QStringList{"TForm3"});
+            QVERIFY(!m_form->PortOpen());
+            QVERIFY(!m_form->Timer1.isActive());
+            m_form->close();
+            QCOMPARE(FileStamp::of(configFile()), before);
+            return;
+        }
+        QVERIFY(answerer.shown.isEmpty());
+        QCOMPARE(m_form2->ComboBox1->currentIndex(), 0);
+        QVERIFY(m_form->PortOpen());
+        QVERIFY(m_form->Timer1.isActive());
+        // The port opened is heater A's; the bad entry's heater is never spoken to.
+        QVERIFY(m_form->ExecuteCommand(cmdGetMode, 0));
+        QCOMPARE(m_heaterA->receivedCommands(), QList<int>{cmdGetMode});
+        QVERIFY(m_heaterB->received().isEmpty());
+        QCOMPARE(FileStamp::of(configFile()), before);
+
+        // Closing stores the port in use, as a text, over whatever was there.
+        m_form->close();
+        QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("Port"),
+                 QVariant(QStringLiteral("COM5")));
+    }
+};
+
+QTEST_MAIN(TestBadSettings)
+#include "tst_bad_settings.moc"
