@@ -9,12 +9,21 @@ namespace {
 const char *const kPortKey = "Port";
 const char *const kDevicesGroup = "Devices";
 
+// QSettings parses the file only when the first key is asked for, and only then does its
+// status tell whether the file could be read and parsed. A file it cannot read counts as no
+// settings at all.
+bool readable(const QSettings &settings)
+{
+    settings.contains(kPortKey);
+    return settings.status() == QSettings::NoError;
+}
+
 } // namespace
 
 std::optional<QString> UserSettings::port()
 {
     const QSettings settings(QSettings::UserScope, QStringLiteral("Calvento"));
-    if (settings.status() != QSettings::NoError) {
+    if (!readable(settings)) {
         return std::nullopt;
     }
     const QVariant value = settings.value(kPortKey);
@@ -38,7 +47,7 @@ QMap<int, QString> UserSettings::devices()
 {
     QMap<int, QString> table;
     QSettings settings(QSettings::UserScope, QStringLiteral("Calvento"));
-    if (settings.status() != QSettings::NoError) {
+    if (!readable(settings)) {
         return table;
     }
     settings.beginGroup(kDevicesGroup);

@@ -1,9 +1,5 @@
 #include "heater_commands.h"
-#include "port_table.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "tform3.h"
-#include "tform4.h"
+#include "startup_fixture.h"
 #include "virtual_heater.h"
 
 #include <QApplication>
@@ -18,28 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Accepts every modal dialog as soon as it is up, and tells which ones came.
-class DialogAnswerer : public QObject
-{
-public:
-    QStringList shown;
-
-    DialogAnswerer()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                shown.append(QString::fromLatin1(dialog->metaObject()->className()));
-                dialog->accept();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
 
 // Enough of a file's identity to tell that it was written again, even with the same bytes:
 // settings are saved through a new file that replaces the old one.
@@ -94,23 +68,19 @@ class TestBadSettings : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_config;
+    StartupFixture w;
     std::unique_ptr<VirtualHeater> m_heaterA;
     std::unique_ptr<VirtualHeater> m_heaterB;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_form2;
-    std::unique_ptr<TForm3> m_form3;
-    std::unique_ptr<TForm4> m_form4;
 
-    QString configFile() const { return m_config->filePath(QStringLiteral("Calvento.conf")); }
+    QString configFile() const { return w.configFile(); }
 
     // %A and %B stand for the heaters' devices, %FILE for a plain file, %DIR for a folder.
     QByteArray expand(QByteArray text) const
     {
         return text.replace("%A", QFile::encodeName(m_heaterA->devicePath()))
             .replace("%B", QFile::encodeName(m_heaterB->devicePath()))
-            .replace("%FILE", QFile::encodeName(m_config->filePath(QStringLiteral("plain.txt"))))
-            .replace("%DIR", QFile::encodeName(m_config->filePath(QStringLiteral("folder"))));
+            .replace("%FILE", QFile::encodeName(w.config->filePath(QStringLiteral("plain.txt"))))
+            .replace("%DIR", QFile::encodeName(w.config->filePath(QStringLiteral("folder"))));
     }
 
     void makeConfig(ConfigShape shape, const QByteArray &text)
@@ -124,48 +94,26 @@ private:
         file.write(expand(text));
     }
 
-    QStringList portList() const
-    {
-        QStringList entries;
-        for (int i = 0; i < m_form2->ComboBox1->count(); ++i) {
-            entries.append(m_form2->ComboBox1->itemText(i));
-        }
-        return entries;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        // The machine's own serial ports stay out of the way: only Devices entries count.
-        PortTable::setSystemPortsProvider([] { return QList<QSerialPortInfo>(); });
-    }
+    void initTestCase() { StartupFixture::ignoreSystemPorts(); }
 
     void init()
     {
-        m_config = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_config->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config->path());
-        QFile plain(m_config->filePath(QStringLiteral("plain.txt")));
+        QVERIFY(w.freshSettings());
+        QFile plain(w.config->filePath(QStringLiteral("plain.txt")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.write("not a serial line\r");
-        QVERIFY(QDir(m_config->path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QDir(w.config->path()).mkdir(QStringLiteral("folder")));
         m_heaterA = std::make_unique<VirtualHeater>();
         m_heaterB = std::make_unique<VirtualHeater>();
         QVERIFY(m_heaterA->start());
         QVERIFY(m_heaterB->start());
-        m_form = std::make_unique<TForm1>();
-        m_form2 = std::make_unique<TForm2>(m_form.get());
-        m_form3 = std::make_unique<TForm3>(m_form.get());
-        m_form4 = std::make_unique<TForm4>();
-        m_form->AttachDialogs(m_form2.get(), m_form3.get(), m_form4.get());
+        w.makeWindows();
     }
 
     void cleanup()
     {
-        m_form4.reset();
-        m_form3.reset();
-        m_form2.reset();
-        m_form.reset();
+        w.closeWindows();
         m_heaterB.reset();
         m_heaterA.reset();
     }
@@ -220,35 +168,30 @@ private slots:
         const FileStamp before = FileStamp::of(configFile());
 
         DialogAnswerer answerer;
-        m_form->show();
+        w.form->show();
 
-        QEXPECT_FAIL(
-            "configuration with invalid bytes",
-            "UserSettings asks QSettings::status() before any value is read, and QSettings "
-            "parses a file only then: the broken file is read as if it were whole",
-            Abort);
-        QCOMPARE(portList(), ports);
+        QCOMPARE(w.portList(), ports);
         QCOMPARE(FileStamp::of(configFile()), before);
         if (ports.isEmpty()) {
             QCOMPARE(answerer.shown, QStringList{"TForm3"});
-            QVERIFY(!m_form->PortOpen());
-            QVERIFY(!m_form->Timer1.isActive());
-            m_form->close();
+            QVERIFY(!w.form->PortOpen());
+            QVERIFY(!w.form->Timer1.isActive());
+            w.form->close();
             QCOMPARE(FileStamp::of(configFile()), before);
             return;
         }
         QVERIFY(answerer.shown.isEmpty());
-        QCOMPARE(m_form2->ComboBox1->currentIndex(), 0);
-        QVERIFY(m_form->PortOpen());
-        QVERIFY(m_form->Timer1.isActive());
+        QCOMPARE(w.form2->ComboBox1->currentIndex(), 0);
+        QVERIFY(w.form->PortOpen());
+        QVERIFY(w.form->Timer1.isActive());
         // The port opened is heater A's; the bad entry's heater is never spoken to.
-        QVERIFY(m_form->ExecuteCommand(cmdGetMode, 0));
+        QVERIFY(w.form->ExecuteCommand(cmdGetMode, 0));
         QCOMPARE(m_heaterA->receivedCommands(), QList<int>{cmdGetMode});
         QVERIFY(m_heaterB->received().isEmpty());
         QCOMPARE(FileStamp::of(configFile()), before);
 
         // Closing stores the port in use, as a text, over whatever was there.
-        m_form->close();
+        w.form->close();
         QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("Port"),
                  QVariant(QStringLiteral("COM5")));
     }

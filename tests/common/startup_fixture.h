@@ -1,0 +1,97 @@
+#pragma once
+
+#include "port_table.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "tform3.h"
+#include "tform4.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+// Accepts every modal dialog as soon as it is up, and tells which ones came.
+class DialogAnswerer : public QObject
+{
+public:
+    QStringList shown;
+    std::function<void(QDialog *)> onShown;
+
+    DialogAnswerer()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                shown.append(QString::fromLatin1(dialog->metaObject()->className()));
+                if (onShown) {
+                    onShown(dialog);
+                }
+                dialog->accept();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The four windows of the program as main() makes them, with a settings folder of their own.
+struct StartupFixture
+{
+    std::unique_ptr<QTemporaryDir> config;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+
+    // The machine's own serial ports stay out of the way: only Devices entries count.
+    static void ignoreSystemPorts()
+    {
+        PortTable::setSystemPortsProvider([] { return QList<QSerialPortInfo>(); });
+    }
+
+    bool freshSettings()
+    {
+        config = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config->path());
+        return config->isValid();
+    }
+
+    QString configFile() const { return config->filePath(QStringLiteral("Calvento.conf")); }
+
+    void makeWindows()
+    {
+        form = std::make_unique<TForm1>();
+        form2 = std::make_unique<TForm2>(form.get());
+        form3 = std::make_unique<TForm3>(form.get());
+        form4 = std::make_unique<TForm4>();
+        form->AttachDialogs(form2.get(), form3.get(), form4.get());
+    }
+
+    void closeWindows()
+    {
+        if (form) {
+            form->close();
+        }
+        form4.reset();
+        form3.reset();
+        form2.reset();
+        form.reset();
+    }
+
+    QStringList portList() const
+    {
+        QStringList entries;
+        for (int i = 0; i < form2->ComboBox1->count(); ++i) {
+            entries.append(form2->ComboBox1->itemText(i));
+        }
+        return entries;
+    }
+};
