@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -34,7 +35,10 @@ private slots:
     void linkAttemptInOrderThenPollsInTurn()
     {
         setHeater([](HeaterState &s) { s.fanMode = 255; });
+        // The attempt switches every component off but leaves their bars alone.
+        w.form->ProgressBar1->setValue(255);
         w.form->Timer1Timer();
+        QCOMPARE(w.form->ProgressBar1->value(), 255);
         const QList<int> expected = {50, 54, 56, 63, 68, 58, 59, 60, 96, 80,
                                      81, 82, 83, 84, 85, 87, 88, 61, 50};
         QCOMPARE(w.commands(), expected);
