@@ -14,6 +14,11 @@ cleanup() {
   [ -n "$heater_pid" ] && kill "$heater_pid" 2>/dev/null && wait "$heater_pid" 2>/dev/null
   rm -rf "$config"
 }
+# Outside a desktop session Qt wants a private runtime folder; give it one quietly.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$config/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 trap cleanup EXIT
 
 # The virtual heater registers itself as COM1 in the private settings file and prints its
