@@ -48,6 +48,16 @@ QRect CaptionBox(int top, int height = kButtonHeight, int width = kCaptionWidth)
     return {kCaptionLeft, top, width, height};
 }
 
+QRect OnBox(int top)
+{
+    return {kOnLeft, top, kButtonWidth, kButtonHeight};
+}
+
+QRect OffBox(int top)
+{
+    return {kOffLeft, top, kButtonWidth, kButtonHeight};
+}
+
 QRect BarBox(int rowTop)
 {
     return {kBarLeft, rowTop + (kButtonHeight - kBarHeight) / 2, kBarWidth, kBarHeight};
@@ -73,10 +83,8 @@ int SettingRowTop(int index)
 void TForm1::BuildHeaterTab(QWidget *tab)
 {
     Label1 = MakeLabel(tab, "Label1", QStringLiteral("ПЕЧКА"), CaptionBox(kHeaterRowTop));
-    Button1 = MakeButton(tab, "Button1", QStringLiteral("СТАРТ"),
-                         QRect(kOnLeft, kHeaterRowTop, kButtonWidth, kButtonHeight));
-    Button2 = MakeButton(tab, "Button2", QStringLiteral("СТОП"),
-                         QRect(kOffLeft, kHeaterRowTop, kButtonWidth, kButtonHeight));
+    Button1 = MakeButton(tab, "Button1", QStringLiteral("СТАРТ"), OnBox(kHeaterRowTop));
+    Button2 = MakeButton(tab, "Button2", QStringLiteral("СТОП"), OffBox(kHeaterRowTop));
 
     // The title and the picture blink; their boxes are fixed, so hiding them moves nothing.
     LabelCalvento = MakeLabel(tab, "LabelCalvento", QStringLiteral("Pyrolinea"),
@@ -96,33 +104,27 @@ void TForm1::BuildHeaterTab(QWidget *tab)
 
     int top = ComponentRowTop(0);
     Label2 = MakeLabel(tab, "Label2", QStringLiteral("СВЕЩ"), CaptionBox(top));
-    Button3 = MakeButton(tab, "Button3", QStringLiteral("Включи"),
-                         QRect(kOnLeft, top, kButtonWidth, kButtonHeight));
-    Button4 = MakeButton(tab, "Button4", QStringLiteral("Изключи"),
-                         QRect(kOffLeft, top, kButtonWidth, kButtonHeight));
+    Button3 = MakeButton(tab, "Button3", QStringLiteral("Включи"), OnBox(top));
+    Button4 = MakeButton(tab, "Button4", QStringLiteral("Изключи"), OffBox(top));
     ProgressBar1 = MakeBar(tab, "ProgressBar1", 255, BarBox(top));
 
     // The water pump, supply voltage and housing temperature rows are never shown; the
     // control groups and the readouts still keep them current.
     top = ComponentRowTop(1);
     Label5 = MakeLabel(tab, "Label5", QStringLiteral("ВОДНА ПОМПА"), CaptionBox(top));
-    Button10 = MakeButton(tab, "Button10", QStringLiteral("Включи"),
-                          QRect(kOnLeft, top, kButtonWidth, kButtonHeight));
-    Button9 = MakeButton(tab, "Button9", QStringLiteral("Изключи"),
-                         QRect(kOffLeft, top, kButtonWidth, kButtonHeight));
+    Button10 = MakeButton(tab, "Button10", QStringLiteral("Включи"), OnBox(top));
+    Button9 = MakeButton(tab, "Button9", QStringLiteral("Изключи"), OffBox(top));
     ProgressBar4 = MakeBar(tab, "ProgressBar4", 255, BarBox(top));
 
     top = ComponentRowTop(2);
     Label9 = MakeLabel(tab, "Label9", QStringLiteral("ЗАХРАНВАНЕ"), CaptionBox(top));
-    Label6 = MakeLabel(tab, "Label6", QStringLiteral("12.5v"),
-                       QRect(kOffLeft, top, kButtonWidth, kButtonHeight));
+    Label6 = MakeLabel(tab, "Label6", QStringLiteral("12.5v"), OffBox(top));
     ProgressBar8 = MakeBar(tab, "ProgressBar8", 255, BarBox(top));
 
     top = ComponentRowTop(3);
     Label10 = MakeLabel(tab, "Label10", QStringLiteral("ТЕМПЕРАТУРА на КОРПУСА"),
                         CaptionBox(top, kButtonHeight, kOffLeft - kCaptionLeft - 8));
-    Label11 = MakeLabel(tab, "Label11", QStringLiteral("25.1c"),
-                        QRect(kOffLeft, top, kButtonWidth, kButtonHeight));
+    Label11 = MakeLabel(tab, "Label11", QStringLiteral("25.1c"), OffBox(top));
     ProgressBar9 = MakeBar(tab, "ProgressBar9", 100, BarBox(top));
 
     for (QWidget *hidden :
@@ -135,10 +137,8 @@ void TForm1::BuildHeaterTab(QWidget *tab)
 void TForm1::BuildFuelTab(QWidget *tab)
 {
     Label8 = MakeLabel(tab, "Label8", QStringLiteral("ГОРИВНА ПОМПА"), CaptionBox(kFirstRowTop));
-    Button16 = MakeButton(tab, "Button16", QStringLiteral("Включи"),
-                          QRect(kOnLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
-    Button15 = MakeButton(tab, "Button15", QStringLiteral("Изключи"),
-                          QRect(kOffLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    Button16 = MakeButton(tab, "Button16", QStringLiteral("Включи"), OnBox(kFirstRowTop));
+    Button15 = MakeButton(tab, "Button15", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
     ProgressBar3 = MakeBar(tab, "ProgressBar3", 255, BarBox(kFirstRowTop));
 
     int top = SettingRowTop(0);
@@ -163,10 +163,8 @@ void TForm1::BuildFuelTab(QWidget *tab)
 void TForm1::BuildTurbineTab(QWidget *tab)
 {
     Label4 = MakeLabel(tab, "Label4", QStringLiteral("ТУРБИНА"), CaptionBox(kFirstRowTop));
-    Button7 = MakeButton(tab, "Button7", QStringLiteral("Включи"),
-                         QRect(kOnLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
-    Button8 = MakeButton(tab, "Button8", QStringLiteral("Изключи"),
-                         QRect(kOffLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    Button7 = MakeButton(tab, "Button7", QStringLiteral("Включи"), OnBox(kFirstRowTop));
+    Button8 = MakeButton(tab, "Button8", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
     ProgressBar5 = MakeBar(tab, "ProgressBar5", 255, BarBox(kFirstRowTop));
 
     int top = SettingRowTop(0);
@@ -191,10 +189,8 @@ void TForm1::BuildTurbineTab(QWidget *tab)
 void TForm1::BuildFanTab(QWidget *tab)
 {
     Label7 = MakeLabel(tab, "Label7", QStringLiteral("ВЕНТИЛАТОР КУПЕ"), CaptionBox(kFirstRowTop));
-    Button13 = MakeButton(tab, "Button13", QStringLiteral("Включи"),
-                          QRect(kOnLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
-    Button14 = MakeButton(tab, "Button14", QStringLiteral("Изключи"),
-                          QRect(kOffLeft, kFirstRowTop, kButtonWidth, kButtonHeight));
+    Button13 = MakeButton(tab, "Button13", QStringLiteral("Включи"), OnBox(kFirstRowTop));
+    Button14 = MakeButton(tab, "Button14", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
     ProgressBar6 = MakeBar(tab, "ProgressBar6", 255, BarBox(kFirstRowTop));
 
     // The cabin fan mode: a frame with the two choices drawn inside it. The choices belong
