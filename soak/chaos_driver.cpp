@@ -91,6 +91,7 @@ void ChaosDriver::apply(Kind kind)
     if (kind == LineDrop) {
         m_heater.dropLine();
         m_restore.start(draw(kDropMinMs, kDropMaxMs));
+        emit droppedLine();
         return;
     }
     // A drawn fault replaces the one before it; the line keeps its own course.
@@ -146,4 +147,5 @@ void ChaosDriver::clearReplyFaults()
 void ChaosDriver::restoreLine()
 {
     m_heater.restoreLine();
+    emit restoredLine();
 }

@@ -48,6 +48,10 @@ public:
     int injectedTotal() const;
     bool lineDropped() const { return m_restore.isActive(); }
 
+signals:
+    void droppedLine();
+    void restoredLine();
+
 private:
     void injectNext();
     Kind drawKind();

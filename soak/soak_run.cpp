@@ -149,6 +149,8 @@ bool SoakRun::startWindows()
     m_form->AttachDialogs(m_form2.get(), m_form3.get(), m_form4.get());
     m_link = std::make_unique<LinkWatch>(*m_form);
     connect(m_link.get(), &LinkWatch::tickEnded, this, &SoakRun::onTickEnded);
+    // Connected after the watch's own count, which then includes this loss.
+    connect(&m_form->portUnit(), &PortUnit::lineLost, this, &SoakRun::onLineLost);
     connect(m_link.get(), &LinkWatch::linkChanged, this, [this](bool up) {
         if (up && m_phase == Phase::LinkBack) {
             linkIsBack();
@@ -169,6 +171,10 @@ void SoakRun::startMonitors()
 {
     m_chaos = std::make_unique<ChaosDriver>(*m_heater, m_options.seed);
     m_chaos->setLineDropAllowed([this] { return toolOnLine(); });
+    connect(m_chaos.get(), &ChaosDriver::droppedLine, this, [this] { m_lastDropMs = nowMs(); });
+    connect(m_chaos.get(), &ChaosDriver::restoredLine, this, [this] { m_lastRestoreMs = nowMs(); });
+    connect(&m_form->portUnit(), &PortUnit::lineRestored, this,
+            [this] { m_lastReopenMs = nowMs(); });
     m_operator = std::make_unique<OperatorClicks>(*m_form, m_options.seed + kSeedOperatorOffset);
 
     say(QStringLiteral("soak: seed %1 (again with --seed %1), faults for %2 s, Timer1 every %3 ms, "
@@ -202,6 +208,22 @@ bool SoakRun::toolOnLine() const
 {
     return m_heater->lineUp() && !m_chaos->lineDropped() &&
            m_link->lineLosses() >= m_chaos->injected(ChaosDriver::LineDrop) && !m_link->lineDown();
+}
+
+// Every drop should cost the tool its line once; a loss beyond that is told, not failed: the
+// tool reopens the line by itself, and the link checks judge the outcome.
+void SoakRun::onLineLost()
+{
+    const int drops = m_chaos ? m_chaos->injected(ChaosDriver::LineDrop) : 0;
+    if (m_link->lineLosses() <= drops + m_lossesWithoutDrop) {
+        return;
+    }
+    ++m_lossesWithoutDrop;
+    say(QStringLiteral("[%1] the tool lost its line with no drop behind it (heater's line %2; "
+                       "last drop at %3, line back at %4, reopened by the tool at %5)")
+            .arg(seconds(nowMs()), 10)
+            .arg(m_heater->lineUp() ? QStringLiteral("up") : QStringLiteral("down"),
+                 seconds(m_lastDropMs), seconds(m_lastRestoreMs), seconds(m_lastReopenMs)));
 }
 
 void SoakRun::onCheck()
@@ -482,10 +504,11 @@ void SoakRun::reportTraffic()
     say(QStringLiteral("Timer1 ticks    %1").arg(m_link->ticksStarted()));
     say(QStringLiteral("link-ups        %1").arg(m_link->linkUps()));
     say(QStringLiteral("link losses     %1").arg(m_link->linkLosses()));
-    say(QStringLiteral("line            dropped %1 times; the tool lost it %2 times and reopened "
-                       "it %3 times")
+    say(QStringLiteral("line            dropped %1 times; the tool lost it %2 times (%3 with no "
+                       "drop behind it) and reopened it %4 times")
             .arg(m_chaos->injected(ChaosDriver::LineDrop))
             .arg(m_link->lineLosses())
+            .arg(m_lossesWithoutDrop)
             .arg(m_link->lineReopens()));
 }
 

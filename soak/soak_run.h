@@ -62,6 +62,7 @@ private:
     bool startWindows();
     void startMonitors();
 
+    void onLineLost();
     void onCheck();
     void drainHeaterLog();
     void watchToolLine();
@@ -113,6 +114,10 @@ private:
     QStringList m_dialogsShown;
     qint64 m_nextProgressMs = 0;
     qint64 m_toolOffLineSinceMs = -1;
+    int m_lossesWithoutDrop = 0;
+    qint64 m_lastDropMs = -1;
+    qint64 m_lastRestoreMs = -1;
+    qint64 m_lastReopenMs = -1;
 
     qint64 m_faultTimeOverMs = -1;
     qint64 m_faultsStoppedMs = -1;
