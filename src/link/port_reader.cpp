@@ -5,6 +5,10 @@
 
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 namespace {
 
 // While the line is gone the reader tries the same device again about once a second.
@@ -125,6 +129,17 @@ void PortReader::onError(QSerialPort::SerialPortError error)
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) {
         return;
     }
+    // Qt 6.4 also reports a read of zero bytes from a live line as an error. A line that has
+    // not hung up is reopened at once, so the tool does not go deaf for a second.
+    if (m_port && !lineHungUp()) {
+        // This runs inside the port's own signal: the port is deleted later, never here.
+        m_port->disconnect(this);
+        m_port->close();
+        m_port.release()->deleteLater();
+        if (openDevice()) {
+            return;
+        }
+    }
     // Qt keeps reporting a vanished line in a tight loop; close at the first report and
     // wait for the device to come back instead.
     if (m_port) {
@@ -135,6 +150,16 @@ void PortReader::onError(QSerialPort::SerialPortError error)
     m_queue.clear();
     m_reopenTimer->start();
     emit lineLost();
+}
+
+bool PortReader::lineHungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd fd{int(m_port->handle()), POLLIN, 0};
+    return ::poll(&fd, 1, 0) < 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
 }
 
 void PortReader::tryReopen()

@@ -47,6 +47,8 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void tryReopen();
+    // Whether the open port's line has really gone (hung up or failed), not just read empty.
+    bool lineHungUp() const;
 
     ReplyLatch &m_latch;
     QString m_devicePath;
