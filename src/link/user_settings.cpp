@@ -9,12 +9,12 @@ namespace {
 const char *const kPortKey = "Port";
 const char *const kDevicesGroup = "Devices";
 
-// QSettings parses the file only when the first key is asked for, and only then does its
+// QSettings parses the file only when keys are asked for, and only then does its
 // status tell whether the file could be read and parsed. A file it cannot read counts as no
 // settings at all.
 bool readable(const QSettings &settings)
 {
-    settings.contains(kPortKey);
+    settings.allKeys();
     return settings.status() == QSettings::NoError;
 }
 
