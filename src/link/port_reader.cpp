@@ -132,10 +132,7 @@ void PortReader::onError(QSerialPort::SerialPortError error)
     // Qt 6.4 also reports a read of zero bytes from a live line as an error. A line that has
     // not hung up is reopened at once, so the tool does not go deaf for a second.
     if (m_port && !lineHungUp()) {
-        // This runs inside the port's own signal: the port is deleted later, never here.
-        m_port->disconnect(this);
-        m_port->close();
-        m_port.release()->deleteLater();
+        dropPort();
         if (openDevice()) {
             return;
         }
@@ -143,13 +140,19 @@ void PortReader::onError(QSerialPort::SerialPortError error)
     // Qt keeps reporting a vanished line in a tight loop; close at the first report and
     // wait for the device to come back instead.
     if (m_port) {
-        m_port->disconnect(this);
-        m_port->close();
-        m_port.release()->deleteLater();
+        dropPort();
     }
     m_queue.clear();
     m_reopenTimer->start();
     emit lineLost();
+}
+
+// Runs inside the port's own signal: the port is closed now and deleted later, never here.
+void PortReader::dropPort()
+{
+    m_port->disconnect(this);
+    m_port->close();
+    m_port.release()->deleteLater();
 }
 
 bool PortReader::lineHungUp() const

@@ -49,6 +49,7 @@ private:
     void tryReopen();
     // Whether the open port's line has really gone (hung up or failed), not just read empty.
     bool lineHungUp() const;
+    void dropPort();
 
     ReplyLatch &m_latch;
     QString m_devicePath;
