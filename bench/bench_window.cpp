@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -220,7 +221,7 @@ int main(int argc, char **argv)
 
     // The window's tests never write settings, and neither does this; the folder makes sure.
     QTemporaryDir config;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
 
     VirtualHeater heater;
     if (!heater.start()) {

@@ -3,13 +3,13 @@
 // SIGINT or SIGTERM.
 
 #include "port_names.h"
+#include "settings_file.h"
 #include "stop_signals.h"
 #include "user_settings.h"
 #include "virtual_heater.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSettings>
 #include <cstdio>
 
 namespace {
@@ -67,15 +67,16 @@ Options parseOptions(const QCoreApplication &app)
 bool registerDevice(const Options &options, const QString &devicePath)
 {
     if (options.settingsFile.isEmpty()) {
-        UserSettings::saveDevice(options.registerNumber, devicePath);
-        return true;
+        return UserSettings::saveDevice(options.registerNumber, devicePath);
     }
-    QSettings settings(options.settingsFile, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Devices"));
-    settings.setValue(PortEntryName(options.registerNumber), devicePath);
-    settings.endGroup();
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    QString error;
+    if (!SettingsFile::setValue(options.settingsFile, QStringLiteral("Devices"),
+                                PortEntryName(options.registerNumber), devicePath, &error)) {
+        std::fprintf(stderr, "virtual-heater: %s: %s\n", qPrintable(options.settingsFile),
+                     qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 } // namespace

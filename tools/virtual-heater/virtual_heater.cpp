@@ -136,7 +136,8 @@ void VirtualHeater::run()
         flushDue(nowUs());
         pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {m_terminal.masterFd(), 0, 0}};
         const nfds_t count = m_terminal.isOpen() ? 2 : 1;
-        fds[1].events = short(POLLIN | (m_outputBlocked ? POLLOUT : 0));
+        const bool flooding = m_flood && m_outgoing.empty();
+        fds[1].events = short(POLLIN | (m_outputBlocked || flooding ? POLLOUT : 0));
         const qint64 timeoutUs = pollTimeoutUs(nowUs());
         const quint64 generation = m_lineGeneration;
 
@@ -153,6 +154,9 @@ void VirtualHeater::run()
         }
         if (fds[1].revents & POLLOUT) {
             m_outputBlocked = false;
+            if (flooding) {
+                writeFlood();
+            }
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             readLine(nowUs());
@@ -404,6 +408,35 @@ void VirtualHeater::setValueOverride(std::uint8_t command, std::optional<std::ui
     } else {
         m_faults.valueOverrides.erase(command);
     }
+}
+
+std::optional<termios> VirtualHeater::lineAttributes() const
+{
+    const std::lock_guard lock(m_mutex);
+    termios attributes{};
+    if (!m_terminal.isOpen() || ::tcgetattr(m_terminal.masterFd(), &attributes) != 0) {
+        return std::nullopt;
+    }
+    return attributes;
+}
+
+void VirtualHeater::setFlood(bool on)
+{
+    const std::lock_guard lock(m_mutex);
+    m_flood = on;
+    wake();
+}
+
+// As much noise as the line takes, carriage returns among it; not logged, or the log would
+// grow as fast as the line.
+void VirtualHeater::writeFlood()
+{
+    QByteArray noise(kReadChunk, Qt::Uninitialized);
+    for (char &byte : noise) {
+        byte = char(m_floodRandom() & 0xFF);
+    }
+    [[maybe_unused]] const ssize_t written =
+        ::write(m_terminal.masterFd(), noise.constData(), size_t(noise.size()));
 }
 
 void VirtualHeater::writeRaw(const QByteArray &bytes)

@@ -12,6 +12,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <random>
+#include <termios.h>
 #include <thread>
 
 struct HeaterRecord
@@ -63,9 +65,14 @@ public:
     // The model still acts on the request; only the answered value is replaced.
     void setValueOverride(std::uint8_t command, std::optional<std::uint8_t> value);
     void writeRaw(const QByteArray &bytes);
+    // Noise written as fast as the line takes it, while no reply is waiting to go out; the
+    // heater still reads and answers requests in between.
+    void setFlood(bool on);
     void dropLine();
     void restoreLine();
     bool lineUp() const;
+    // The line settings the client has given the slave, as the master sees them.
+    std::optional<termios> lineAttributes() const;
 
     HeaterState state() const;
     void setState(const HeaterState &state);
@@ -85,6 +92,7 @@ private:
     void answer(const Frame &request, qint64 now);
     void enqueue(ScheduledWrite write);
     void flushDue(qint64 now);
+    void writeFlood();
     void logRecord(QList<HeaterRecord> &log, qint64 now, const QByteArray &bytes);
 
     mutable std::mutex m_mutex;
@@ -105,6 +113,8 @@ private:
     mutable HeaterModel m_model;
     HeaterFaults m_faults;
     int m_requestsSinceAnswerOnly = 0;
+    bool m_flood = false;
+    std::minstd_rand m_floodRandom{20261217};
 
     bool m_logging = true;
     QList<HeaterRecord> m_received;
