@@ -37,6 +37,8 @@ private slots:
         setHeater([](HeaterState &s) { s.fanMode = 255; });
         // The attempt switches every component off but leaves their bars alone.
         w.form->ProgressBar1->setValue(255);
+        // A phase left from an earlier link does not carry over: the first poll is the mode.
+        w.form->PollPhase = 2;
         w.form->Timer1Timer();
         QCOMPARE(w.form->ProgressBar1->value(), 255);
         const QList<int> expected = {50, 54, 56, 63, 68, 58, 59, 60, 96, 80,
