@@ -51,7 +51,7 @@ void setFanMode(VirtualHeater &heater, std::uint8_t fanMode)
 // A tick of Timer1 with no link: the attempt, and once it succeeds, the first poll.
 void linkAttempt(TForm1 &form)
 {
-    form.Connected = false;
+    form.setConnectedForTest(false);
     form.Timer1Timer();
 }
 
@@ -82,7 +82,7 @@ void benchTurnaround(VirtualHeater &heater, TForm1 &form)
         linkAttempt(form);
         const QList<HeaterRecord> sent = heater.sent();
         const QList<HeaterRecord> received = heater.received();
-        if (!form.Connected || sent.size() != kExchangesPerLinkAttempt ||
+        if (!form.isConnected() || sent.size() != kExchangesPerLinkAttempt ||
             received.size() != kExchangesPerLinkAttempt) {
             ++incomplete;
         }
@@ -202,7 +202,7 @@ void benchPolling(VirtualHeater &heater, TForm1 &form, int seconds)
     const CpuUse use = MeasureCpu([&] { idleFor(seconds * 1000); });
     form.Timer1.stop();
     const qsizetype polls = heater.receivedCommands().size();
-    if (!form.Connected) {
+    if (!form.isConnected()) {
         std::fprintf(stderr, "bench_window: the link was lost during polling\n");
     }
     PrintTargetRow(QStringLiteral("CPU, %1 s of linked polling (%2 polls)").arg(seconds).arg(polls),

@@ -5,7 +5,7 @@
 #include <QEvent>
 
 LinkWatch::LinkWatch(TForm1 &form, QObject *parent)
-    : QObject(parent), m_form(form), m_connected(form.Connected)
+    : QObject(parent), m_form(form), m_connected(form.isConnected())
 {
     m_form.Timer1.installEventFilter(this);
     // Connected after the window's own handlers, so these run once those have returned.
@@ -35,10 +35,10 @@ void LinkWatch::onTickEnded()
 
 void LinkWatch::sample()
 {
-    if (m_form.Connected == m_connected) {
+    if (m_form.isConnected() == m_connected) {
         return;
     }
-    m_connected = m_form.Connected;
+    m_connected = m_form.isConnected();
     ++(m_connected ? m_ups : m_losses);
     emit linkChanged(m_connected);
 }

@@ -34,8 +34,8 @@ constexpr int kUpDownWidth = 52;
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     LoadWindowResources();
-    BuildWindow();
-    BuildMenu();
+    buildWindow();
+    buildMenu();
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
@@ -61,18 +61,18 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     TabSheet5 = addTab("TabSheet5", QStringLiteral("ВЕНТИЛАТОР"));
     TabSheet2 = addTab("TabSheet2", QStringLiteral("ОПЦИИ"));
     TabSheet4 = addTab("TabSheet4", QStringLiteral("Лог Файл"));
-    BuildHeaterTab(TabSheet1);
-    BuildFuelTab(TabSheetFuel);
-    BuildTurbineTab(TabSheet3);
-    BuildFanTab(TabSheet5);
-    BuildOptionsTab(TabSheet2);
-    BuildLogTab(TabSheet4);
+    buildHeaterTab(TabSheet1);
+    buildFuelTab(TabSheetFuel);
+    buildTurbineTab(TabSheet3);
+    buildFanTab(TabSheet5);
+    buildOptionsTab(TabSheet2);
+    buildLogTab(TabSheet4);
     PageControl1->setCurrentIndex(0);
 
     Panel1 = new QWidget(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(kPanelHeight);
-    BuildPanel(Panel1);
+    buildPanel(Panel1);
 
     layout->addWidget(PageControl1, 1);
     layout->addWidget(Panel1);
@@ -81,15 +81,15 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // The client area below the menu bar is 814 x 424, as on Windows where the menu bar
     // lies outside it.
     setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
-    CentreOnScreen();
+    centreOnScreen();
 
-    BuildTimers();
+    buildTimers();
     FormCreate();
-    ConnectHandlers();
+    connectHandlers();
 }
 
 // Fixed size, minimize but no maximize, centred on the screen.
-void TForm1::BuildWindow()
+void TForm1::buildWindow()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pyrolinea"));
@@ -107,14 +107,14 @@ void TForm1::BuildWindow()
     setWindowIcon(icon);
 }
 
-void TForm1::CentreOnScreen()
+void TForm1::centreOnScreen()
 {
     if (const QScreen *where = screen()) {
         move(where->availableGeometry().center() - rect().center());
     }
 }
 
-void TForm1::BuildMenu()
+void TForm1::buildMenu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -124,19 +124,19 @@ void TForm1::BuildMenu()
     bar->addAction(Config1);
 }
 
-void TForm1::BuildPanel(QWidget *panel)
+void TForm1::buildPanel(QWidget *panel)
 {
     LabelPechka =
-        MakeLabel(panel, "LabelPechka", QStringLiteral("ПЕЧКА ИЗКЛЮЧЕНА"), QRect(17, 4, 780, 48));
+        makeLabel(panel, "LabelPechka", QStringLiteral("ПЕЧКА ИЗКЛЮЧЕНА"), QRect(17, 4, 780, 48));
     LabelPechka->setFont(WindowFont(kStatusPixels));
     LabelPechka->setAlignment(Qt::AlignCenter);
-    Button11 = MakeButton(panel, "Button11", QStringLiteral("Запис на Настройките в Печката"),
+    Button11 = makeButton(panel, "Button11", QStringLiteral("Запис на Настройките в Печката"),
                           QRect(17, 58, 386, 46));
-    Button12 = MakeButton(panel, "Button12", QStringLiteral("Възстанови Заводските Настройки"),
+    Button12 = makeButton(panel, "Button12", QStringLiteral("Възстанови Заводските Настройки"),
                           QRect(411, 58, 386, 46));
 }
 
-void TForm1::BuildTimers()
+void TForm1::buildTimers()
 {
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(kTimer1Interval);
@@ -147,7 +147,7 @@ void TForm1::BuildTimers()
     connect(&Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
 }
 
-QLabel *TForm1::MakeLabel(QWidget *parent, const char *name, const QString &text, const QRect &box)
+QLabel *TForm1::makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &box)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -156,7 +156,7 @@ QLabel *TForm1::MakeLabel(QWidget *parent, const char *name, const QString &text
     return label;
 }
 
-QPushButton *TForm1::MakeButton(QWidget *parent, const char *name, const QString &text,
+QPushButton *TForm1::makeButton(QWidget *parent, const char *name, const QString &text,
                                 const QRect &box)
 {
     auto *button = new QPushButton(text, parent);
@@ -167,7 +167,7 @@ QPushButton *TForm1::MakeButton(QWidget *parent, const char *name, const QString
     return button;
 }
 
-QProgressBar *TForm1::MakeBar(QWidget *parent, const char *name, int maximum, const QRect &box)
+QProgressBar *TForm1::makeBar(QWidget *parent, const char *name, int maximum, const QRect &box)
 {
     auto *bar = new QProgressBar(parent);
     bar->setObjectName(QString::fromLatin1(name));
@@ -178,7 +178,7 @@ QProgressBar *TForm1::MakeBar(QWidget *parent, const char *name, int maximum, co
     return bar;
 }
 
-UpDown *TForm1::MakeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
+UpDown *TForm1::makeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
                             int max, int start, int top, QLineEdit **edit)
 {
     *edit = new QLineEdit(parent);

@@ -27,9 +27,12 @@ class TForm2;
 class TForm3;
 class TForm4;
 
-// The main window. Its controls keep their designer names and are public: the unit routines
-// that drive the heater reach them by name. The window owns the serial port and the command
-// exchange, the link-state flags and the supervision and blink timers.
+// The main window. Its controls keep their designer names (Button3, Label17, UpDown7) and are
+// public: the routines that drive the heater reach them by name, and a newcomer finds them by
+// grepping for the name the heater's documentation uses. Each has a gloss of what it is.
+// Names: PascalCase for what carries a designer or system name, camelCase for everything
+// else. The window owns the serial port and the command exchange, the link-state flags and
+// the supervision and blink timers.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -38,9 +41,9 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
 
     // The three dialogs are created after the main window; they are attached once they exist.
-    void AttachDialogs(TForm2 *form2, TForm3 *form3, TForm4 *form4);
+    void AttachDialogs(TForm2 *configDialog, TForm3 *noPortDialog, TForm4 *openFailedDialog);
 
-    // The heater link.
+    // --- The heater link ---------------------------------------------------------------
     PortUnit &portUnit() { return m_portUnit; }
     CommandExchange &exchange() { return m_exchange; }
     bool PortOpen() const { return m_portUnit.PortOpen(); }
@@ -49,18 +52,38 @@ public:
         return m_exchange.ExecuteCommand(command, argument);
     }
 
-    // Life cycle.
+    // --- Link state (read-only outside the window; tests set it through the hooks) -------
+    // The heater has answered and the link is up; every operator command needs it.
+    bool isConnected() const { return Connected; }
+    // START was pressed; while true the flame blinks with the title.
+    bool isHeaterRunning() const { return HeaterRunning; }
+    // Which status value the next linked tick polls: 0 mode, 1 voltage, 2 temperature.
+    int nextPollPhase() const { return PollPhase; }
+    // The value a setting row goes back to when the heater does not confirm a change; rows
+    // in the order of SettingRows().
+    int rollbackValue(std::size_t row) const { return LastAccepted.at(row); }
+
+    // Test hooks: put the window into a state without going through the heater.
+    void setConnectedForTest(bool linked) { Connected = linked; }
+    void setHeaterRunningForTest(bool running) { HeaterRunning = running; }
+    void setPollPhaseForTest(int phase) { PollPhase = phase; }
+    // What saving the summary asks and tells the user; empty functions restore the dialogs.
+    void setSaveHooksForTest(std::function<QString()> chooseFile,
+                             std::function<void(const QString &)> showError);
+
+    // --- Life cycle ----------------------------------------------------------------------
     void FormCreate();
     void FormShow();
     void FormClose();
 
-    // Ports.
+    // --- Ports ---------------------------------------------------------------------------
     void FindPorts();
     void ProbeComPort(int n);
     bool LoadPortSetting();
     void SavePortSetting();
     void Config1Click();
 
+    // --- Settings ------------------------------------------------------------------------
     // The setting rows, always treated in this order: UpDown1, UpDown4, UpDown5, UpDown7,
     // UpDown3, UpDown6, UpDown2.
     struct SettingRow
@@ -70,172 +93,165 @@ public:
         std::uint8_t readCode;
     };
     std::array<SettingRow, 7> SettingRows() const;
-    // The value each row goes back to when the heater does not confirm a change.
-    std::array<int, 7> LastAccepted{};
+    // Takes every row's current position as its accepted value.
     void SeedLastAccepted();
-
-    // Settings transfer.
     void WriteAllSettings();
     void ReadAllSettings();
 
-    // Supervision and polling.
+    // --- Supervision and polling ---------------------------------------------------------
     void Timer1Timer();
 
 public slots:
-    // Operator commands: each runs when its control is used.
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button7Click();
-    void Button8Click();
-    void Button9Click();
-    void Button10Click();
-    void Button11Click();
-    void Button12Click();
-    void Button13Click();
-    void Button14Click();
-    void Button15Click();
-    void Button16Click();
-    void UpDown1Click();
-    void UpDown2Click();
-    void UpDown3Click();
-    void UpDown4Click();
-    void UpDown5Click();
-    void UpDown6Click();
-    void UpDown7Click();
-    void RadioButton1Click();
-    void RadioButton2Click();
+    // --- Operator commands: each runs when its control is used ---------------------------
+    void Button1Click();      // START
+    void Button2Click();      // STOP
+    void Button3Click();      // glow plug on
+    void Button4Click();      // glow plug off
+    void Button7Click();      // turbine on
+    void Button8Click();      // turbine off
+    void Button9Click();      // water pump off (hidden)
+    void Button10Click();     // water pump on (hidden)
+    void Button11Click();     // store the settings in the heater
+    void Button12Click();     // restore the factory settings
+    void Button13Click();     // cabin fan on
+    void Button14Click();     // cabin fan off
+    void Button15Click();     // fuel pump off
+    void Button16Click();     // fuel pump on
+    void UpDown1Click();      // fuel pump, ignition rate stepped
+    void UpDown2Click();      // run time stepped
+    void UpDown3Click();      // turbine, burning 1 level stepped
+    void UpDown4Click();      // fuel pump, burning 1 rate stepped
+    void UpDown5Click();      // fuel pump, burning 2 rate stepped
+    void UpDown6Click();      // turbine, burning 2 level stepped
+    void UpDown7Click();      // turbine, ignition level stepped
+    void RadioButton1Click(); // cabin fan mode "above 50 degrees" selected
+    void RadioButton2Click(); // cabin fan mode "always" selected
 
 public:
-    // The settings summary and its file.
+    // --- The settings summary and its file -----------------------------------------------
     void FillSettingsSummary();
     void TabSheet4Show();
     void Image2Click();
     // Writes the summary into the file; returns the error to show, empty on success.
     QString SaveSummary(const QString &fileName);
-    // What the save asks and tells the user; tests replace them.
-    std::function<QString()> askSaveFileName;
-    std::function<void(const QString &)> showFileError;
 
-    // Control groups.
+    // --- Control groups ------------------------------------------------------------------
     void EnableAllControls();
     void DisableAllControls();
     void EnableTuningControls();
 
-    // Link display.
+    // --- Link display --------------------------------------------------------------------
     void SetLinkLost();
     void SetLinkUp();
     void Timer3Timer();
 
-    // Readouts.
+    // --- Readouts ------------------------------------------------------------------------
     void ShowHeaterMode(std::uint8_t mode);
     void ShowSupplyVoltage(std::uint8_t raw);
     void ShowHousingTemperature(std::uint8_t value);
     void UpdateSettingLabels();
 
-    // Link-state flags shared by the whole window.
-    bool Connected = false;
-    bool HeaterRunning = false;
-    int PollPhase = 0;
-
+    // --- Timers --------------------------------------------------------------------------
     QTimer Timer1{this}; // polling and link supervision, 1000 ms
-    QTimer Timer3{this}; // title and picture blink, 333 ms
+    QTimer Timer3{this}; // title and flame blink, 333 ms
 
-    QAction *Config1 = nullptr;
-    QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheet1 = nullptr;
-    QWidget *TabSheetFuel = nullptr; // designer name "ГОРИВО"
-    QWidget *TabSheet3 = nullptr;
-    QWidget *TabSheet5 = nullptr;
-    QWidget *TabSheet2 = nullptr;
-    QWidget *TabSheet4 = nullptr;
+    // --- Frame of the window -------------------------------------------------------------
+    QAction *Config1 = nullptr;         // menu item "Конфигурация": the port dialog
+    QTabWidget *PageControl1 = nullptr; // the six tabs
+    QWidget *TabSheet1 = nullptr;       // tab "ПЕЧКА": heater, glow plug
+    QWidget *TabSheetFuel = nullptr; // tab "ГОРИВО": fuel pump (designer name "ГОРИВО")
+    QWidget *TabSheet3 = nullptr;    // tab "ТУРБИНА": turbine
+    QWidget *TabSheet5 = nullptr;    // tab "ВЕНТИЛАТОР": cabin fan
+    QWidget *TabSheet2 = nullptr;    // tab "ОПЦИИ": run time
+    QWidget *TabSheet4 = nullptr;    // tab "Лог Файл": settings summary
 
-    QWidget *Panel1 = nullptr;
-    QLabel *LabelPechka = nullptr;
-    QPushButton *Button11 = nullptr;
-    QPushButton *Button12 = nullptr;
+    // --- Bottom panel, under every tab ---------------------------------------------------
+    QWidget *Panel1 = nullptr;       // the panel itself
+    QLabel *LabelPechka = nullptr;   // status line: link state or heater mode
+    QPushButton *Button11 = nullptr; // store the settings in the heater
+    QPushButton *Button12 = nullptr; // restore the factory settings
 
-    // Tab "ПЕЧКА".
-    QLabel *Label1 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QLabel *LabelCalvento = nullptr;
-    Picture *Image1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPushButton *Button3 = nullptr;
-    QPushButton *Button4 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QLabel *Label5 = nullptr;
-    QPushButton *Button10 = nullptr;
-    QPushButton *Button9 = nullptr;
-    QProgressBar *ProgressBar4 = nullptr;
-    QLabel *Label9 = nullptr;
-    QLabel *Label6 = nullptr;
-    QProgressBar *ProgressBar8 = nullptr;
-    QLabel *Label10 = nullptr;
-    QLabel *Label11 = nullptr;
-    QProgressBar *ProgressBar9 = nullptr;
+    // --- Tab "ПЕЧКА" (heater) ------------------------------------------------------------
+    QLabel *Label1 = nullptr;             // caption "ПЕЧКА" (heater)
+    QPushButton *Button1 = nullptr;       // START
+    QPushButton *Button2 = nullptr;       // STOP
+    QLabel *LabelCalvento = nullptr;      // title "Pyrolinea", blinks while linked
+    Picture *Image1 = nullptr;            // flame, blinks while the heater runs
+    QLabel *Label2 = nullptr;             // caption "СВЕЩ" (glow plug)
+    QPushButton *Button3 = nullptr;       // glow plug on
+    QPushButton *Button4 = nullptr;       // glow plug off
+    QProgressBar *ProgressBar1 = nullptr; // glow plug switched on
+    QLabel *Label5 = nullptr;             // caption "ВОДНА ПОМПА" (water pump), hidden
+    QPushButton *Button10 = nullptr;      // water pump on, hidden
+    QPushButton *Button9 = nullptr;       // water pump off, hidden
+    QProgressBar *ProgressBar4 = nullptr; // water pump switched on, hidden
+    QLabel *Label9 = nullptr;             // caption "ЗАХРАНВАНЕ" (supply voltage), hidden
+    QLabel *Label6 = nullptr;             // supply voltage value, hidden
+    QProgressBar *ProgressBar8 = nullptr; // supply voltage, raw 0..255, hidden
+    QLabel *Label10 = nullptr; // caption "ТЕМПЕРАТУРА на КОРПУСА" (housing), hidden
+    QLabel *Label11 = nullptr;            // housing temperature value, hidden
+    QProgressBar *ProgressBar9 = nullptr; // housing temperature 0..100, hidden
 
-    // Tab "ГОРИВО".
-    QLabel *Label8 = nullptr;
-    QPushButton *Button16 = nullptr;
-    QPushButton *Button15 = nullptr;
-    QProgressBar *ProgressBar3 = nullptr;
-    QLabel *Label16 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    UpDown *UpDown1 = nullptr;
-    QLabel *Label17 = nullptr;
-    QLabel *Label19 = nullptr;
-    QLineEdit *Edit4 = nullptr;
-    UpDown *UpDown4 = nullptr;
-    QLabel *Label18 = nullptr;
-    QLabel *Label21 = nullptr;
-    QLineEdit *Edit5 = nullptr;
-    UpDown *UpDown5 = nullptr;
-    QLabel *Label20 = nullptr;
+    // --- Tab "ГОРИВО" (fuel pump) --------------------------------------------------------
+    QLabel *Label8 = nullptr;             // caption "ГОРИВНА ПОМПА" (fuel pump)
+    QPushButton *Button16 = nullptr;      // fuel pump on
+    QPushButton *Button15 = nullptr;      // fuel pump off
+    QProgressBar *ProgressBar3 = nullptr; // fuel pump switched on
+    QLabel *Label16 = nullptr;            // caption "РЕЖИМ ПАЛЕНЕ" (ignition)
+    QLineEdit *Edit1 = nullptr;           // ignition rate, shown and stepped by keys
+    UpDown *UpDown1 = nullptr;            // ignition rate arrows, 10..100
+    QLabel *Label17 = nullptr;            // ignition rate in Hz
+    QLabel *Label19 = nullptr;            // caption "РЕЖИМ ГОРЕНЕ 1" (burning 1)
+    QLineEdit *Edit4 = nullptr;           // burning 1 rate
+    UpDown *UpDown4 = nullptr;            // burning 1 rate arrows, 10..100
+    QLabel *Label18 = nullptr;            // burning 1 rate in Hz
+    QLabel *Label21 = nullptr;            // caption "РЕЖИМ ГОРЕНЕ 2" (burning 2)
+    QLineEdit *Edit5 = nullptr;           // burning 2 rate
+    UpDown *UpDown5 = nullptr;            // burning 2 rate arrows, 10..100
+    QLabel *Label20 = nullptr;            // burning 2 rate in Hz
 
-    // Tab "ТУРБИНА".
-    QLabel *Label4 = nullptr;
-    QPushButton *Button7 = nullptr;
-    QPushButton *Button8 = nullptr;
-    QProgressBar *ProgressBar5 = nullptr;
-    QLabel *Label27 = nullptr;
-    QLineEdit *Edit7 = nullptr;
-    UpDown *UpDown7 = nullptr;
-    QLabel *Label15 = nullptr;
-    QLabel *Label24 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    UpDown *UpDown3 = nullptr;
-    QLabel *Label28 = nullptr;
-    QLabel *Label22 = nullptr;
-    QLineEdit *Edit6 = nullptr;
-    UpDown *UpDown6 = nullptr;
-    QLabel *Label30 = nullptr;
+    // --- Tab "ТУРБИНА" (turbine) ---------------------------------------------------------
+    QLabel *Label4 = nullptr;             // caption "ТУРБИНА" (turbine)
+    QPushButton *Button7 = nullptr;       // turbine on
+    QPushButton *Button8 = nullptr;       // turbine off
+    QProgressBar *ProgressBar5 = nullptr; // turbine switched on
+    QLabel *Label27 = nullptr;            // caption "РЕЖИМ ПАЛЕНЕ" (ignition)
+    QLineEdit *Edit7 = nullptr;           // ignition level
+    UpDown *UpDown7 = nullptr;            // ignition level arrows, 0..10
+    QLabel *Label15 = nullptr;            // unit "Степен" (level)
+    QLabel *Label24 = nullptr;            // caption "РЕЖИМ ГОРЕНЕ 1" (burning 1)
+    QLineEdit *Edit3 = nullptr;           // burning 1 level
+    UpDown *UpDown3 = nullptr;            // burning 1 level arrows, 0..10
+    QLabel *Label28 = nullptr;            // unit "Степен" (level)
+    QLabel *Label22 = nullptr;            // caption "РЕЖИМ ГОРЕНЕ 2" (burning 2)
+    QLineEdit *Edit6 = nullptr;           // burning 2 level
+    UpDown *UpDown6 = nullptr;            // burning 2 level arrows, 0..10
+    QLabel *Label30 = nullptr;            // unit "Степен" (level)
 
-    // Tab "ВЕНТИЛАТОР".
-    QLabel *Label7 = nullptr;
-    QPushButton *Button13 = nullptr;
-    QPushButton *Button14 = nullptr;
-    QProgressBar *ProgressBar6 = nullptr;
-    QGroupBox *RadioGroup1 = nullptr;
-    QRadioButton *RadioButton2 = nullptr;
-    QRadioButton *RadioButton1 = nullptr;
+    // --- Tab "ВЕНТИЛАТОР" (cabin fan) ----------------------------------------------------
+    QLabel *Label7 = nullptr;             // caption "ВЕНТИЛАТОР КУПЕ" (cabin fan)
+    QPushButton *Button13 = nullptr;      // cabin fan on
+    QPushButton *Button14 = nullptr;      // cabin fan off
+    QProgressBar *ProgressBar6 = nullptr; // cabin fan switched on
+    QGroupBox *RadioGroup1 = nullptr;     // frame of the fan mode choice, hidden
+    QRadioButton *RadioButton2 = nullptr; // fan mode "always", hidden
+    QRadioButton *RadioButton1 = nullptr; // fan mode "above 50 degrees", hidden
 
-    // Tab "ОПЦИИ".
-    QLabel *Label13 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    UpDown *UpDown2 = nullptr;
-    QLabel *Label14 = nullptr;
+    // --- Tab "ОПЦИИ" (options) -----------------------------------------------------------
+    QLabel *Label13 = nullptr;  // caption "ВРЕМЕ на РАБОТА" (run time)
+    QLineEdit *Edit2 = nullptr; // run time
+    UpDown *UpDown2 = nullptr;  // run time arrows, 0..99
+    QLabel *Label14 = nullptr; // unit "Минути" (minutes) or "Непрекъснато" (continuous)
 
-    // Tab "Лог Файл".
-    QPlainTextEdit *Memo1 = nullptr;
-    QLabel *Label12 = nullptr;
-    Picture *Image2 = nullptr;
+    // --- Tab "Лог Файл" (log file) -------------------------------------------------------
+    QPlainTextEdit *Memo1 = nullptr; // the settings summary
+    QLabel *Label12 = nullptr;       // caption "ЗАПИШИ" (save)
+    Picture *Image2 = nullptr;       // save picture: saves the summary to a file
 
-    TForm2 *Form2 = nullptr;
-    TForm3 *Form3 = nullptr;
-    TForm4 *Form4 = nullptr;
+    // --- The dialogs ---------------------------------------------------------------------
+    TForm2 *Form2 = nullptr; // port configuration
+    TForm3 *Form3 = nullptr; // no port found
+    TForm4 *Form4 = nullptr; // the port did not open
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -246,23 +262,30 @@ private:
     static constexpr std::size_t kRunTimeRow = 6;
     static constexpr int kTurbineMaxLevel = 10;
 
-    void ConnectHandlers();
+    // Link-state flags shared by the whole window.
+    bool Connected = false;
+    bool HeaterRunning = false;
+    int PollPhase = 0;
+    // The value each setting row goes back to when the heater does not confirm a change.
+    std::array<int, 7> LastAccepted{};
+
+    void connectHandlers();
     bool LinkReady() const;
-    void AttemptLink();
-    void PollStatus();
-    void SwitchComponentOn(std::uint8_t onCommand, QPushButton *offButton, QProgressBar *bar);
-    void SwitchComponentOff(std::uint8_t offCommand, QProgressBar *bar);
-    void ChangeSetting(std::size_t row);
-    void SettingLabelBefore(std::size_t row);
-    void SettingLabelAfter(std::size_t row);
+    void attemptLink();
+    void pollStatus();
+    void switchComponentOn(std::uint8_t onCommand, QPushButton *offButton, QProgressBar *bar);
+    void switchComponentOff(std::uint8_t offCommand, QProgressBar *bar);
+    void changeSetting(std::size_t row);
+    void settingLabelBefore(std::size_t row);
+    void settingLabelAfter(std::size_t row);
     bool OpenSelectedPort();
     void ShowSelectedDevice();
     void ShowNoPortFound();
     void ShowPortOpenFailed();
     static QString PermissionHint(const QString &devicePath);
     static QString WithSettingsProblems(const QString &hint);
-    QString AskSaveFileName();
-    void ShowFileError(const QString &message);
+    QString chooseSaveFile();
+    void showSaveError(const QString &message);
 
     PortUnit m_portUnit;
     CommandExchange m_exchange{m_portUnit};
@@ -270,28 +293,30 @@ private:
     QStringList m_permissionDenied;
     bool m_shown = false;
     bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer
+    std::function<QString()> m_chooseFileHook;
+    std::function<void(const QString &)> m_saveErrorHook;
 
     // One builder per part of the window.
-    void BuildWindow();
-    void CentreOnScreen();
-    void BuildMenu();
-    void BuildPanel(QWidget *panel);
-    void BuildTimers();
-    void BuildHeaterTab(QWidget *tab);
-    void BuildFuelTab(QWidget *tab);
-    void BuildTurbineTab(QWidget *tab);
-    void BuildFanTab(QWidget *tab);
-    void BuildOptionsTab(QWidget *tab);
-    void BuildLogTab(QWidget *tab);
+    void buildWindow();
+    void centreOnScreen();
+    void buildMenu();
+    void buildPanel(QWidget *panel);
+    void buildTimers();
+    void buildHeaterTab(QWidget *tab);
+    void buildFuelTab(QWidget *tab);
+    void buildTurbineTab(QWidget *tab);
+    void buildFanTab(QWidget *tab);
+    void buildOptionsTab(QWidget *tab);
+    void buildLogTab(QWidget *tab);
 
     // Row pieces; every control gets its designer name as object name.
-    QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, const QRect &box);
-    QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text,
+    QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &box);
+    QPushButton *makeButton(QWidget *parent, const char *name, const QString &text,
                             const QRect &box);
-    QProgressBar *MakeBar(QWidget *parent, const char *name, int maximum, const QRect &box);
-    UpDown *MakeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
+    QProgressBar *makeBar(QWidget *parent, const char *name, int maximum, const QRect &box);
+    UpDown *makeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
                         int max, int start, int top, QLineEdit **edit);
 
     // The controls that the "all" group enables and disables.
-    QList<QWidget *> AllGroup() const;
+    QList<QWidget *> allGroup() const;
 };

@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-void TForm1::SwitchComponentOn(std::uint8_t onCommand, QPushButton *offButton, QProgressBar *bar)
+void TForm1::switchComponentOn(std::uint8_t onCommand, QPushButton *offButton, QProgressBar *bar)
 {
     if (!LinkReady()) {
         return;
@@ -19,7 +19,7 @@ void TForm1::SwitchComponentOn(std::uint8_t onCommand, QPushButton *offButton, Q
     bar->setValue(ExecuteCommand(onCommand, 0) ? 255 : 0);
 }
 
-void TForm1::SwitchComponentOff(std::uint8_t offCommand, QProgressBar *bar)
+void TForm1::switchComponentOff(std::uint8_t offCommand, QProgressBar *bar)
 {
     if (!LinkReady()) {
         return;
@@ -32,43 +32,43 @@ void TForm1::SwitchComponentOff(std::uint8_t offCommand, QProgressBar *bar)
 
 void TForm1::Button3Click()
 {
-    SwitchComponentOn(cmdGlowPlugOn, Button4, ProgressBar1);
+    switchComponentOn(cmdGlowPlugOn, Button4, ProgressBar1);
 }
 void TForm1::Button4Click()
 {
-    SwitchComponentOff(cmdGlowPlugOff, ProgressBar1);
+    switchComponentOff(cmdGlowPlugOff, ProgressBar1);
 }
 void TForm1::Button10Click()
 {
-    SwitchComponentOn(cmdWaterPumpOn, Button9, ProgressBar4);
+    switchComponentOn(cmdWaterPumpOn, Button9, ProgressBar4);
 }
 void TForm1::Button9Click()
 {
-    SwitchComponentOff(cmdWaterPumpOff, ProgressBar4);
+    switchComponentOff(cmdWaterPumpOff, ProgressBar4);
 }
 void TForm1::Button16Click()
 {
-    SwitchComponentOn(cmdFuelPumpOn, Button15, ProgressBar3);
+    switchComponentOn(cmdFuelPumpOn, Button15, ProgressBar3);
 }
 void TForm1::Button15Click()
 {
-    SwitchComponentOff(cmdFuelPumpOff, ProgressBar3);
+    switchComponentOff(cmdFuelPumpOff, ProgressBar3);
 }
 void TForm1::Button7Click()
 {
-    SwitchComponentOn(cmdTurbineOn, Button8, ProgressBar5);
+    switchComponentOn(cmdTurbineOn, Button8, ProgressBar5);
 }
 void TForm1::Button8Click()
 {
-    SwitchComponentOff(cmdTurbineOff, ProgressBar5);
+    switchComponentOff(cmdTurbineOff, ProgressBar5);
 }
 void TForm1::Button13Click()
 {
-    SwitchComponentOn(cmdCabinFanOn, Button14, ProgressBar6);
+    switchComponentOn(cmdCabinFanOn, Button14, ProgressBar6);
 }
 void TForm1::Button14Click()
 {
-    SwitchComponentOff(cmdCabinFanOff, ProgressBar6);
+    switchComponentOff(cmdCabinFanOff, ProgressBar6);
 }
 
 void TForm1::Button1Click()
@@ -121,7 +121,7 @@ void TForm1::Button12Click()
 }
 
 // How each setting row refreshes its unit label around the exchange.
-void TForm1::SettingLabelBefore(std::size_t row)
+void TForm1::settingLabelBefore(std::size_t row)
 {
     if (row < kFuelRows) {
         UpdateSettingLabels();
@@ -130,7 +130,7 @@ void TForm1::SettingLabelBefore(std::size_t row)
     }
 }
 
-void TForm1::SettingLabelAfter(std::size_t row)
+void TForm1::settingLabelAfter(std::size_t row)
 {
     if (row < kFuelRows) {
         UpdateSettingLabels();
@@ -143,10 +143,10 @@ void TForm1::SettingLabelAfter(std::size_t row)
 
 // The operator stepped a setting: send it, show what the heater confirmed, or go back to
 // the last accepted value when it did not answer.
-void TForm1::ChangeSetting(std::size_t row)
+void TForm1::changeSetting(std::size_t row)
 {
     const SettingRow setting = SettingRows()[row];
-    SettingLabelBefore(row);
+    settingLabelBefore(row);
     if (!LinkReady()) {
         return;
     }
@@ -160,37 +160,37 @@ void TForm1::ChangeSetting(std::size_t row)
     } else {
         setting.upDown->setPosition(LastAccepted[row]);
     }
-    SettingLabelAfter(row);
+    settingLabelAfter(row);
     LastAccepted[row] = setting.upDown->position();
 }
 
 void TForm1::UpDown1Click()
 {
-    ChangeSetting(0);
+    changeSetting(0);
 }
 void TForm1::UpDown4Click()
 {
-    ChangeSetting(1);
+    changeSetting(1);
 }
 void TForm1::UpDown5Click()
 {
-    ChangeSetting(2);
+    changeSetting(2);
 }
 void TForm1::UpDown7Click()
 {
-    ChangeSetting(3);
+    changeSetting(3);
 }
 void TForm1::UpDown3Click()
 {
-    ChangeSetting(4);
+    changeSetting(4);
 }
 void TForm1::UpDown6Click()
 {
-    ChangeSetting(5);
+    changeSetting(5);
 }
 void TForm1::UpDown2Click()
 {
-    ChangeSetting(6);
+    changeSetting(6);
 }
 
 void TForm1::SeedLastAccepted()

@@ -22,7 +22,7 @@ enum HeaterMode : std::uint8_t
 
 } // namespace
 
-QList<QWidget *> TForm1::AllGroup() const
+QList<QWidget *> TForm1::allGroup() const
 {
     return {Button1,  Button2, Button3, Button4,  Button9,  Button10, Button15,
             Button16, Button7, Button8, Button13, Button14, Button11, Button12,
@@ -32,14 +32,14 @@ QList<QWidget *> TForm1::AllGroup() const
 // The groups change enabling only; hidden controls stay hidden.
 void TForm1::EnableAllControls()
 {
-    for (QWidget *control : AllGroup()) {
+    for (QWidget *control : allGroup()) {
         control->setEnabled(true);
     }
 }
 
 void TForm1::DisableAllControls()
 {
-    for (QWidget *control : AllGroup()) {
+    for (QWidget *control : allGroup()) {
         control->setEnabled(false);
     }
 }

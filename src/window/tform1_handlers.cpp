@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-void TForm1::ConnectHandlers()
+void TForm1::connectHandlers()
 {
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Config1, &QAction::triggered, this, &TForm1::Config1Click);

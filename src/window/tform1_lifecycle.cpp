@@ -19,11 +19,11 @@ void TForm1::FormCreate()
     });
 }
 
-void TForm1::AttachDialogs(TForm2 *form2, TForm3 *form3, TForm4 *form4)
+void TForm1::AttachDialogs(TForm2 *configDialog, TForm3 *noPortDialog, TForm4 *openFailedDialog)
 {
-    Form2 = form2;
-    Form3 = form3;
-    Form4 = form4;
+    Form2 = configDialog;
+    Form3 = noPortDialog;
+    Form4 = openFailedDialog;
     connect(Form2->ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ShowSelectedDevice);
 }
 

@@ -80,14 +80,14 @@ int SettingRowTop(int index)
 
 } // namespace
 
-void TForm1::BuildHeaterTab(QWidget *tab)
+void TForm1::buildHeaterTab(QWidget *tab)
 {
-    Label1 = MakeLabel(tab, "Label1", QStringLiteral("ПЕЧКА"), CaptionBox(kHeaterRowTop));
-    Button1 = MakeButton(tab, "Button1", QStringLiteral("СТАРТ"), OnBox(kHeaterRowTop));
-    Button2 = MakeButton(tab, "Button2", QStringLiteral("СТОП"), OffBox(kHeaterRowTop));
+    Label1 = makeLabel(tab, "Label1", QStringLiteral("ПЕЧКА"), CaptionBox(kHeaterRowTop));
+    Button1 = makeButton(tab, "Button1", QStringLiteral("СТАРТ"), OnBox(kHeaterRowTop));
+    Button2 = makeButton(tab, "Button2", QStringLiteral("СТОП"), OffBox(kHeaterRowTop));
 
     // The title and the picture blink; their boxes are fixed, so hiding them moves nothing.
-    LabelCalvento = MakeLabel(tab, "LabelCalvento", QStringLiteral("Pyrolinea"),
+    LabelCalvento = makeLabel(tab, "LabelCalvento", QStringLiteral("Pyrolinea"),
                               QRect(kTitleBoxLeft, 6, 178, 50));
     LabelCalvento->setFont(TitleFont());
     LabelCalvento->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -103,29 +103,29 @@ void TForm1::BuildHeaterTab(QWidget *tab)
     }
 
     int top = ComponentRowTop(0);
-    Label2 = MakeLabel(tab, "Label2", QStringLiteral("СВЕЩ"), CaptionBox(top));
-    Button3 = MakeButton(tab, "Button3", QStringLiteral("Включи"), OnBox(top));
-    Button4 = MakeButton(tab, "Button4", QStringLiteral("Изключи"), OffBox(top));
-    ProgressBar1 = MakeBar(tab, "ProgressBar1", 255, BarBox(top));
+    Label2 = makeLabel(tab, "Label2", QStringLiteral("СВЕЩ"), CaptionBox(top));
+    Button3 = makeButton(tab, "Button3", QStringLiteral("Включи"), OnBox(top));
+    Button4 = makeButton(tab, "Button4", QStringLiteral("Изключи"), OffBox(top));
+    ProgressBar1 = makeBar(tab, "ProgressBar1", 255, BarBox(top));
 
     // The water pump, supply voltage and housing temperature rows are never shown; the
     // control groups and the readouts still keep them current.
     top = ComponentRowTop(1);
-    Label5 = MakeLabel(tab, "Label5", QStringLiteral("ВОДНА ПОМПА"), CaptionBox(top));
-    Button10 = MakeButton(tab, "Button10", QStringLiteral("Включи"), OnBox(top));
-    Button9 = MakeButton(tab, "Button9", QStringLiteral("Изключи"), OffBox(top));
-    ProgressBar4 = MakeBar(tab, "ProgressBar4", 255, BarBox(top));
+    Label5 = makeLabel(tab, "Label5", QStringLiteral("ВОДНА ПОМПА"), CaptionBox(top));
+    Button10 = makeButton(tab, "Button10", QStringLiteral("Включи"), OnBox(top));
+    Button9 = makeButton(tab, "Button9", QStringLiteral("Изключи"), OffBox(top));
+    ProgressBar4 = makeBar(tab, "ProgressBar4", 255, BarBox(top));
 
     top = ComponentRowTop(2);
-    Label9 = MakeLabel(tab, "Label9", QStringLiteral("ЗАХРАНВАНЕ"), CaptionBox(top));
-    Label6 = MakeLabel(tab, "Label6", QStringLiteral("12.5v"), OffBox(top));
-    ProgressBar8 = MakeBar(tab, "ProgressBar8", 255, BarBox(top));
+    Label9 = makeLabel(tab, "Label9", QStringLiteral("ЗАХРАНВАНЕ"), CaptionBox(top));
+    Label6 = makeLabel(tab, "Label6", QStringLiteral("12.5v"), OffBox(top));
+    ProgressBar8 = makeBar(tab, "ProgressBar8", 255, BarBox(top));
 
     top = ComponentRowTop(3);
-    Label10 = MakeLabel(tab, "Label10", QStringLiteral("ТЕМПЕРАТУРА на КОРПУСА"),
+    Label10 = makeLabel(tab, "Label10", QStringLiteral("ТЕМПЕРАТУРА на КОРПУСА"),
                         CaptionBox(top, kButtonHeight, kOffLeft - kCaptionLeft - 8));
-    Label11 = MakeLabel(tab, "Label11", QStringLiteral("25.1c"), OffBox(top));
-    ProgressBar9 = MakeBar(tab, "ProgressBar9", 100, BarBox(top));
+    Label11 = makeLabel(tab, "Label11", QStringLiteral("25.1c"), OffBox(top));
+    ProgressBar9 = makeBar(tab, "ProgressBar9", 100, BarBox(top));
 
     for (QWidget *hidden :
          std::initializer_list<QWidget *>{Label5, Button10, Button9, ProgressBar4, Label9, Label6,
@@ -134,64 +134,64 @@ void TForm1::BuildHeaterTab(QWidget *tab)
     }
 }
 
-void TForm1::BuildFuelTab(QWidget *tab)
+void TForm1::buildFuelTab(QWidget *tab)
 {
-    Label8 = MakeLabel(tab, "Label8", QStringLiteral("ГОРИВНА ПОМПА"), CaptionBox(kFirstRowTop));
-    Button16 = MakeButton(tab, "Button16", QStringLiteral("Включи"), OnBox(kFirstRowTop));
-    Button15 = MakeButton(tab, "Button15", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
-    ProgressBar3 = MakeBar(tab, "ProgressBar3", 255, BarBox(kFirstRowTop));
+    Label8 = makeLabel(tab, "Label8", QStringLiteral("ГОРИВНА ПОМПА"), CaptionBox(kFirstRowTop));
+    Button16 = makeButton(tab, "Button16", QStringLiteral("Включи"), OnBox(kFirstRowTop));
+    Button15 = makeButton(tab, "Button15", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
+    ProgressBar3 = makeBar(tab, "ProgressBar3", 255, BarBox(kFirstRowTop));
 
     int top = SettingRowTop(0);
     Label16 =
-        MakeLabel(tab, "Label16", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
-    UpDown1 = MakeSetting(tab, "Edit1", "UpDown1", 10, 100, 70, top, &Edit1);
-    Label17 = MakeLabel(tab, "Label17", QStringLiteral("7.1 Hz"), UnitBox(top));
+        makeLabel(tab, "Label16", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
+    UpDown1 = makeSetting(tab, "Edit1", "UpDown1", 10, 100, 70, top, &Edit1);
+    Label17 = makeLabel(tab, "Label17", QStringLiteral("7.1 Hz"), UnitBox(top));
 
     top = SettingRowTop(1);
-    Label19 = MakeLabel(tab, "Label19", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
+    Label19 = makeLabel(tab, "Label19", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
                         CaptionBox(top, kSettingHeight));
-    UpDown4 = MakeSetting(tab, "Edit4", "UpDown4", 10, 100, 70, top, &Edit4);
-    Label18 = MakeLabel(tab, "Label18", QStringLiteral("7.1 Hz"), UnitBox(top));
+    UpDown4 = makeSetting(tab, "Edit4", "UpDown4", 10, 100, 70, top, &Edit4);
+    Label18 = makeLabel(tab, "Label18", QStringLiteral("7.1 Hz"), UnitBox(top));
 
     top = SettingRowTop(2);
-    Label21 = MakeLabel(tab, "Label21", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
+    Label21 = makeLabel(tab, "Label21", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
                         CaptionBox(top, kSettingHeight));
-    UpDown5 = MakeSetting(tab, "Edit5", "UpDown5", 10, 100, 70, top, &Edit5);
-    Label20 = MakeLabel(tab, "Label20", QStringLiteral("7.1 Hz"), UnitBox(top));
+    UpDown5 = makeSetting(tab, "Edit5", "UpDown5", 10, 100, 70, top, &Edit5);
+    Label20 = makeLabel(tab, "Label20", QStringLiteral("7.1 Hz"), UnitBox(top));
 }
 
-void TForm1::BuildTurbineTab(QWidget *tab)
+void TForm1::buildTurbineTab(QWidget *tab)
 {
-    Label4 = MakeLabel(tab, "Label4", QStringLiteral("ТУРБИНА"), CaptionBox(kFirstRowTop));
-    Button7 = MakeButton(tab, "Button7", QStringLiteral("Включи"), OnBox(kFirstRowTop));
-    Button8 = MakeButton(tab, "Button8", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
-    ProgressBar5 = MakeBar(tab, "ProgressBar5", 255, BarBox(kFirstRowTop));
+    Label4 = makeLabel(tab, "Label4", QStringLiteral("ТУРБИНА"), CaptionBox(kFirstRowTop));
+    Button7 = makeButton(tab, "Button7", QStringLiteral("Включи"), OnBox(kFirstRowTop));
+    Button8 = makeButton(tab, "Button8", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
+    ProgressBar5 = makeBar(tab, "ProgressBar5", 255, BarBox(kFirstRowTop));
 
     int top = SettingRowTop(0);
     Label27 =
-        MakeLabel(tab, "Label27", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
-    UpDown7 = MakeSetting(tab, "Edit7", "UpDown7", 0, 10, 5, top, &Edit7);
-    Label15 = MakeLabel(tab, "Label15", QStringLiteral("Степен"), UnitBox(top));
+        makeLabel(tab, "Label27", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
+    UpDown7 = makeSetting(tab, "Edit7", "UpDown7", 0, 10, 5, top, &Edit7);
+    Label15 = makeLabel(tab, "Label15", QStringLiteral("Степен"), UnitBox(top));
 
     top = SettingRowTop(1);
-    Label24 = MakeLabel(tab, "Label24", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
+    Label24 = makeLabel(tab, "Label24", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
                         CaptionBox(top, kSettingHeight));
-    UpDown3 = MakeSetting(tab, "Edit3", "UpDown3", 0, 10, 5, top, &Edit3);
-    Label28 = MakeLabel(tab, "Label28", QStringLiteral("Степен"), UnitBox(top));
+    UpDown3 = makeSetting(tab, "Edit3", "UpDown3", 0, 10, 5, top, &Edit3);
+    Label28 = makeLabel(tab, "Label28", QStringLiteral("Степен"), UnitBox(top));
 
     top = SettingRowTop(2);
-    Label22 = MakeLabel(tab, "Label22", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
+    Label22 = makeLabel(tab, "Label22", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
                         CaptionBox(top, kSettingHeight));
-    UpDown6 = MakeSetting(tab, "Edit6", "UpDown6", 0, 10, 5, top, &Edit6);
-    Label30 = MakeLabel(tab, "Label30", QStringLiteral("Степен"), UnitBox(top));
+    UpDown6 = makeSetting(tab, "Edit6", "UpDown6", 0, 10, 5, top, &Edit6);
+    Label30 = makeLabel(tab, "Label30", QStringLiteral("Степен"), UnitBox(top));
 }
 
-void TForm1::BuildFanTab(QWidget *tab)
+void TForm1::buildFanTab(QWidget *tab)
 {
-    Label7 = MakeLabel(tab, "Label7", QStringLiteral("ВЕНТИЛАТОР КУПЕ"), CaptionBox(kFirstRowTop));
-    Button13 = MakeButton(tab, "Button13", QStringLiteral("Включи"), OnBox(kFirstRowTop));
-    Button14 = MakeButton(tab, "Button14", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
-    ProgressBar6 = MakeBar(tab, "ProgressBar6", 255, BarBox(kFirstRowTop));
+    Label7 = makeLabel(tab, "Label7", QStringLiteral("ВЕНТИЛАТОР КУПЕ"), CaptionBox(kFirstRowTop));
+    Button13 = makeButton(tab, "Button13", QStringLiteral("Включи"), OnBox(kFirstRowTop));
+    Button14 = makeButton(tab, "Button14", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
+    ProgressBar6 = makeBar(tab, "ProgressBar6", 255, BarBox(kFirstRowTop));
 
     // The cabin fan mode: a frame with the two choices drawn inside it. The choices belong
     // to the tab itself, which makes them one exclusive pair. None of it is ever shown.
@@ -214,17 +214,17 @@ void TForm1::BuildFanTab(QWidget *tab)
     RadioButton1->hide();
 }
 
-void TForm1::BuildOptionsTab(QWidget *tab)
+void TForm1::buildOptionsTab(QWidget *tab)
 {
     const int top = kFirstRowTop;
-    Label13 = MakeLabel(tab, "Label13", QStringLiteral("ВРЕМЕ на РАБОТА"),
+    Label13 = makeLabel(tab, "Label13", QStringLiteral("ВРЕМЕ на РАБОТА"),
                         CaptionBox(top, kSettingHeight));
-    UpDown2 = MakeSetting(tab, "Edit2", "UpDown2", 0, 99, 60, top, &Edit2);
-    Label14 = MakeLabel(tab, "Label14", QStringLiteral("Минути"), UnitBox(top));
+    UpDown2 = makeSetting(tab, "Edit2", "UpDown2", 0, 99, 60, top, &Edit2);
+    Label14 = makeLabel(tab, "Label14", QStringLiteral("Минути"), UnitBox(top));
 }
 
 // The summary fills the left part; the save picture with its caption stands at the right.
-void TForm1::BuildLogTab(QWidget *tab)
+void TForm1::buildLogTab(QWidget *tab)
 {
     Memo1 = new QPlainTextEdit(tab);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -11,17 +11,17 @@ void TForm1::Timer1Timer()
         return;
     }
     if (!Connected) {
-        AttemptLink();
+        attemptLink();
     }
     if (Connected) {
-        PollStatus();
+        pollStatus();
     }
     if (++PollPhase > 2) {
         PollPhase = 0;
     }
 }
 
-void TForm1::AttemptLink()
+void TForm1::attemptLink()
 {
     if (ExecuteCommand(cmdGetMode, 0)) {
         // Taken now: a tick dispatched below may run an exchange of its own.
@@ -52,7 +52,7 @@ void TForm1::AttemptLink()
     EnableAllControls();
 }
 
-void TForm1::PollStatus()
+void TForm1::pollStatus()
 {
     switch (PollPhase) {
     case 0:

@@ -46,7 +46,7 @@ void TForm1::TabSheet4Show()
     FillSettingsSummary();
 }
 
-QString TForm1::AskSaveFileName()
+QString TForm1::chooseSaveFile()
 {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -60,14 +60,21 @@ QString TForm1::AskSaveFileName()
     return dialog.selectedFiles().constFirst();
 }
 
-void TForm1::ShowFileError(const QString &message)
+void TForm1::showSaveError(const QString &message)
 {
     QMessageBox::critical(this, QStringLiteral("Calvento"), message);
 }
 
+void TForm1::setSaveHooksForTest(std::function<QString()> chooseFile,
+                                 std::function<void(const QString &)> showError)
+{
+    m_chooseFileHook = std::move(chooseFile);
+    m_saveErrorHook = std::move(showError);
+}
+
 void TForm1::Image2Click()
 {
-    const QString chosen = askSaveFileName ? askSaveFileName() : AskSaveFileName();
+    const QString chosen = m_chooseFileHook ? m_chooseFileHook() : chooseSaveFile();
     if (chosen.isEmpty()) {
         return;
     }
@@ -75,10 +82,10 @@ void TForm1::Image2Click()
     if (error.isEmpty()) {
         return;
     }
-    if (showFileError) {
-        showFileError(error);
+    if (m_saveErrorHook) {
+        m_saveErrorHook(error);
     } else {
-        ShowFileError(error);
+        showSaveError(error);
     }
 }
 

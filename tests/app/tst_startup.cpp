@@ -150,10 +150,10 @@ private slots:
         QVERIFY(w.form->PortOpen());
         QVERIFY(w.form->Timer1.isActive());
         QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
-        QCOMPARE(w.form->LastAccepted[0], 70);
+        QCOMPARE(w.form->rollbackValue(0), 70);
         QCOMPARE(w.form->Label17->text(), QStringLiteral("1.43 Hz"));
         // The first tick links by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(w.form->Connected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.form->isConnected(), 5000);
         QVERIFY(m_heaters[1]->receivedCommands().contains(cmdGetMode));
         QVERIFY(m_heaters[0]->received().isEmpty());
     }
@@ -177,7 +177,7 @@ private slots:
         w.makeWindows();
         w.form->show();
         QVERIFY(w.form->PortOpen());
-        w.form->Connected = true;
+        w.form->setConnectedForTest(true);
         DialogAnswerer answerer;
         QElapsedTimer clock;
         clock.start();
@@ -186,7 +186,7 @@ private slots:
         QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(w.form->PortOpen());
         QVERIFY(w.form->Timer1.isActive());
-        QVERIFY(w.form->Connected);
+        QVERIFY(w.form->isConnected());
         QVERIFY(w.form->ExecuteCommand(cmdGetMode, 0));
         QCOMPARE(heater.receivedCommands().last(), int(cmdGetMode));
     }

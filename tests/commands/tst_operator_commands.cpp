@@ -72,9 +72,9 @@ private slots:
         QTest::qWait(100);
         QVERIFY(w.commands().isEmpty());
         QCOMPARE(w.form->ProgressBar1->value(), 0);
-        QVERIFY(!w.form->HeaterRunning);
+        QVERIFY(!w.form->isHeaterRunning());
         // The steps stay in the controls; nothing was accepted.
-        QCOMPARE(w.form->LastAccepted[0], 70);
+        QCOMPARE(w.form->rollbackValue(0), 70);
     }
 
     void componentOnThenOff_data()
@@ -129,7 +129,7 @@ private slots:
         w.heater->setSilent(true);
         w.form->Button16->click();
         QCOMPARE(w.form->ProgressBar3->value(), 0);
-        QVERIFY(!w.form->Connected);
+        QVERIFY(!w.form->isConnected());
         QCOMPARE(w.commands(), (QList<int>{62, 62, 62}));
     }
 
@@ -137,7 +137,7 @@ private slots:
     {
         QVERIFY(w.link());
         w.form->Button1->click();
-        QVERIFY(w.form->HeaterRunning);
+        QVERIFY(w.form->isHeaterRunning());
         verifyOnlyEnabled(tuningGroup() << w.form->Button2);
         QCOMPARE(w.heater->state().mode, std::uint8_t(1));
         // The picture blinks with the title now.
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(w.form->Image1->isHidden(), w.form->LabelCalvento->isHidden());
 
         w.form->Button2->click();
-        QVERIFY(!w.form->HeaterRunning);
+        QVERIFY(!w.form->isHeaterRunning());
         QVERIFY(!w.form->Image1->isHidden());
         QCOMPARE(w.commands(), (QList<int>{cmdStart, cmdStop}));
         QVERIFY(w.form->Button1->isEnabled());
@@ -160,7 +160,7 @@ private slots:
         QTimer::singleShot(30, w.form.get(), [this] { w.form->Button1->click(); });
         w.form->Timer1Timer();
         QVERIFY(!w.commands().contains(cmdStart));
-        QVERIFY(w.form->HeaterRunning);
+        QVERIFY(w.form->isHeaterRunning());
         const bool titleHidden = w.form->LabelCalvento->isHidden();
         w.form->Timer3Timer();
         QCOMPARE(w.form->LabelCalvento->isHidden(), !titleHidden);
@@ -189,7 +189,7 @@ private slots:
         control->rightArrow()->click();
         QCOMPARE(w.arguments(), QList<int>{6});
         QCOMPARE(control->position(), 10);
-        QCOMPARE(w.form->LastAccepted[std::size_t(row)], 10);
+        QCOMPARE(w.form->rollbackValue(std::size_t(row)), 10);
     }
 
     void fuelSettingShowsTheConfirmedValue()
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(w.arguments(), QList<int>{69});
         QCOMPARE(w.form->UpDown4->position(), 50);
         QCOMPARE(w.form->Label18->text(), FrequencyText(50, QLocale()));
-        QCOMPARE(w.form->LastAccepted[1], 50);
+        QCOMPARE(w.form->rollbackValue(1), 50);
     }
 
     void unconfirmedChangeRollsBack()
@@ -212,8 +212,8 @@ private slots:
         w.form->UpDown1->rightArrow()->click();
         QCOMPARE(w.form->UpDown1->position(), 70);
         QCOMPARE(w.form->Label17->text(), FrequencyText(70, QLocale()));
-        QCOMPARE(w.form->LastAccepted[0], 70);
-        QVERIFY(!w.form->Connected);
+        QCOMPARE(w.form->rollbackValue(0), 70);
+        QVERIFY(!w.form->isConnected());
     }
 
     void runTimeLabelAroundNinety()

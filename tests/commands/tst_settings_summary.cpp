@@ -80,9 +80,9 @@ private slots:
         QCOMPARE(lines, expected);
 
         const QString chosen = m_dir.filePath(QStringLiteral("report.log"));
-        form.askSaveFileName = [&] { return chosen; };
         QString error;
-        form.showFileError = [&](const QString &message) { error = message; };
+        form.setSaveHooksForTest([&] { return chosen; },
+                                 [&](const QString &message) { error = message; });
         form.Image2Click();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!QFile::exists(chosen));
@@ -129,9 +129,9 @@ private slots:
     void cancelledDialogWritesNothing()
     {
         TForm1 form;
-        form.askSaveFileName = [] { return QString(); };
         bool errorShown = false;
-        form.showFileError = [&](const QString &) { errorShown = true; };
+        form.setSaveHooksForTest([] { return QString(); },
+                                 [&](const QString &) { errorShown = true; });
         const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
         form.Image2Click();
         QVERIFY(!errorShown);
@@ -158,9 +158,9 @@ private slots:
         if (diskFull) {
             writeFile(target, "old content\r\n");
         }
-        form.askSaveFileName = [&] { return target; };
         QString error;
-        form.showFileError = [&](const QString &message) { error = message; };
+        form.setSaveHooksForTest([&] { return target; },
+                                 [&](const QString &message) { error = message; });
 
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);

@@ -47,7 +47,7 @@ struct HeaterWindowFixture
     {
         form->Timer1Timer();
         heater->clearLog();
-        return form->Connected;
+        return form->isConnected();
     }
 
     // Nothing outside the command set may ever go out, whatever the test did.

@@ -38,14 +38,14 @@ private slots:
         // The attempt switches every component off but leaves their bars alone.
         w.form->ProgressBar1->setValue(255);
         // A phase left from an earlier link does not carry over: the first poll is the mode.
-        w.form->PollPhase = 2;
+        w.form->setPollPhaseForTest(2);
         w.form->Timer1Timer();
         QCOMPARE(w.form->ProgressBar1->value(), 255);
         const QList<int> expected = {50, 54, 56, 63, 68, 58, 59, 60, 96, 80,
                                      81, 82, 83, 84, 85, 87, 88, 61, 50};
         QCOMPARE(w.commands(), expected);
-        QVERIFY(w.form->Connected);
-        QCOMPARE(w.form->PollPhase, 1);
+        QVERIFY(w.form->isConnected());
+        QCOMPARE(w.form->nextPollPhase(), 1);
         QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("ПЕЧКА РЕЖИМ 0 СТОП"));
         QVERIFY(w.form->Timer3.isActive());
         // The settings came from the heater.
@@ -58,14 +58,14 @@ private slots:
             w.form->Timer1Timer();
         }
         QCOMPARE(w.commands(), (QList<int>{59, 60, 50, 59}));
-        QCOMPARE(w.form->PollPhase, 2);
+        QCOMPARE(w.form->nextPollPhase(), 2);
     }
 
     void linkedTickWhileBurningLeavesModeEnabling()
     {
         setHeater([](HeaterState &s) { s.mode = 2; });
         w.form->Timer1Timer();
-        QVERIFY(w.form->Connected);
+        QVERIFY(w.form->isConnected());
         QVERIFY(w.form->Button2->isEnabled());
         QVERIFY(!w.form->Button1->isEnabled());
         QVERIFY(w.form->UpDown1->isEnabled());
@@ -75,11 +75,11 @@ private slots:
     void noPortOpenDoesNothing()
     {
         w.form->portUnit().ClosePort();
-        w.form->PollPhase = 2;
+        w.form->setPollPhaseForTest(2);
         w.form->Timer1Timer();
         QTest::qWait(100);
         QVERIFY(w.commands().isEmpty());
-        QCOMPARE(w.form->PollPhase, 2);
+        QCOMPARE(w.form->nextPollPhase(), 2);
     }
 
     void busyExchangeSkipsTheTick()
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(w.form->ExecuteCommand(cmdGetVoltage, 0));
         QVERIFY(nestedTickRan);
         QCOMPARE(w.commands(), QList<int>{cmdGetVoltage});
-        QCOMPARE(w.form->PollPhase, 0);
+        QCOMPARE(w.form->nextPollPhase(), 0);
     }
 
     // One silent link attempt for the whole suite: the poll fails after about 0.9 s, and the
@@ -101,16 +101,16 @@ private slots:
     void heaterFallsSilentWhileLinked()
     {
         QVERIFY(w.link());
-        QCOMPARE(w.form->PollPhase, 1);
+        QCOMPARE(w.form->nextPollPhase(), 1);
         w.heater->setSilent(true);
         QElapsedTimer clock;
         clock.start();
         w.form->Timer1Timer();
         QVERIFY2(clock.elapsed() >= 880 && clock.elapsed() < 1500,
                  qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!w.form->Connected);
+        QVERIFY(!w.form->isConnected());
         QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
-        QCOMPARE(w.form->PollPhase, 2);
+        QCOMPARE(w.form->nextPollPhase(), 2);
         QCOMPARE(w.commands(), (QList<int>{59, 59, 59}));
 
         w.heater->clearLog();
@@ -120,12 +120,12 @@ private slots:
         qInfo("silent link attempt: %lld ms", clock.elapsed());
         QCOMPARE(w.commands().size(), 51);
         QCOMPARE(w.commands().mid(0, 6), (QList<int>{50, 50, 50, 54, 54, 54}));
-        QVERIFY(!w.form->Connected);
+        QVERIFY(!w.form->isConnected());
         QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
         QVERIFY(w.form->Button1->isEnabled());
         QVERIFY(w.form->UpDown7->isEnabled());
         QCOMPARE(w.form->UpDown1->position(), before);
-        QCOMPARE(w.form->PollPhase, 0);
+        QCOMPARE(w.form->nextPollPhase(), 0);
     }
 
     // The link comes up and is lost again within the same tick: every remaining exchange of
@@ -148,8 +148,8 @@ private slots:
         QCOMPARE(sent.size(), 1 + 16 * 3);
         QCOMPARE(sent.count(cmdGetMode), 1);
         QVERIFY(!sent.contains(cmdSetCabinFanMode));
-        QVERIFY(!w.form->Connected);
-        QCOMPARE(w.form->PollPhase, 1);
+        QVERIFY(!w.form->isConnected());
+        QCOMPARE(w.form->nextPollPhase(), 1);
         QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
     }
 
@@ -171,7 +171,7 @@ private slots:
 
     void cabinFanModeWriteBack()
     {
-        w.form->Connected = true;
+        w.form->setConnectedForTest(true);
         setHeater([](HeaterState &s) { s.fanMode = 1; });
         w.form->ReadAllSettings();
         QVERIFY(w.form->RadioButton1->isChecked());

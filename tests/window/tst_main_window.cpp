@@ -180,9 +180,9 @@ private slots:
         QVERIFY(!form.Timer3.isActive());
         QCOMPARE(form.Timer1.interval(), 1000);
         QCOMPARE(form.Timer3.interval(), 333);
-        QVERIFY(!form.Connected);
-        QVERIFY(!form.HeaterRunning);
-        QCOMPARE(form.PollPhase, 0);
+        QVERIFY(!form.isConnected());
+        QVERIFY(!form.isHeaterRunning());
+        QCOMPARE(form.nextPollPhase(), 0);
     }
 
     // The theme, the pictures and the icon are compiled into the static library and must be
@@ -662,7 +662,7 @@ private slots:
         QVERIFY(form.LabelCalvento->isHidden());
 
         form.SetLinkLost();
-        QVERIFY(!form.Connected);
+        QVERIFY(!form.isConnected());
         QVERIFY(!form.Timer3.isActive());
         QVERIFY(!form.LabelCalvento->isHidden());
         QVERIFY(!form.Image1->isHidden());
@@ -673,15 +673,15 @@ private slots:
     {
         TForm1 &form = *m_form;
         form.SetLinkUp();
-        form.HeaterRunning = true;
+        form.setHeaterRunningForTest(true);
         form.Timer3Timer();
         QVERIFY(form.Image1->isHidden());
         form.ShowHeaterMode(4);
         QCOMPARE(enabledOfAllGroup(), QStringList{});
 
         form.SetLinkLost();
-        QVERIFY(!form.HeaterRunning);
-        QVERIFY(!form.Connected);
+        QVERIFY(!form.isHeaterRunning());
+        QVERIFY(!form.isConnected());
         QVERIFY(!form.Image1->isHidden());
         QVERIFY(!form.LabelCalvento->isHidden());
         QCOMPARE(enabledOfAllGroup(), Sorted(kAllGroup));
@@ -698,7 +698,7 @@ private slots:
     {
         TForm1 &form = *m_form;
         form.SetLinkUp();
-        QVERIFY(form.Connected);
+        QVERIFY(form.isConnected());
         QVERIFY(form.Timer3.isActive());
         QTest::qWait(120);
         const int before = form.Timer3.remainingTime();
@@ -710,7 +710,7 @@ private slots:
                                 .arg(form.Timer3.remainingTime())));
         QVERIFY(!form.LabelCalvento->isHidden());
         QVERIFY(!form.Image1->isHidden());
-        QVERIFY(form.Connected);
+        QVERIFY(form.isConnected());
     }
 
     // The running timer drives the blink by itself.
@@ -738,7 +738,7 @@ private slots:
         }
 
         form.SetLinkUp();
-        form.HeaterRunning = running;
+        form.setHeaterRunningForTest(running);
         for (int tick = 1; tick <= 4; ++tick) {
             form.Timer3Timer();
             const bool titleHidden = tick % 2 == 1;
@@ -807,7 +807,7 @@ private slots:
         for (int tab = 0; tab < form.PageControl1->count(); ++tab) {
             form.PageControl1->setCurrentIndex(tab);
             form.SetLinkUp();
-            form.HeaterRunning = true;
+            form.setHeaterRunningForTest(true);
             form.Timer3Timer();
             form.ShowHeaterMode(std::uint8_t(tab));
             form.ShowSupplyVoltage(std::uint8_t(40 * tab));
