@@ -4,6 +4,7 @@
 #include "tform3.h"
 #include "tform4.h"
 #include "theme.h"
+#include "window_language.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
     // The application's name, not a display name: Qt would append that to the caption.
     QApplication::setApplicationName(QStringLiteral("Calvento"));
     ApplyTheme(app);
+    // The --language option, once the command line is parsed; empty: the user's setting.
+    InstallWindowLanguage(app, QString());
 
     TForm1 Form1;
     TForm2 Form2(&Form1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
@@ -54,7 +55,7 @@ inline QLabel *MakeDialogLabel(QWidget *dialog, const QString &text, const QRect
 // The OK button ("ОК" in Cyrillic letters), which closes its dialog with the result OK.
 inline QPushButton *MakeOkButton(QDialog *dialog, const QRect &box)
 {
-    auto *button = new QPushButton(QStringLiteral("ОК"), dialog);
+    auto *button = new QPushButton(QCoreApplication::translate("Dialogs", "ОК"), dialog);
     button->setObjectName(QStringLiteral("Button1"));
     button->setFont(DialogButtonFont());
     button->setGeometry(box);

@@ -8,14 +8,14 @@
 TForm2::TForm2(QWidget *parent) : QDialog(parent, kDialogFlags)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Конфигурация"));
+    setWindowTitle(tr("Конфигурация"));
     setFixedSize(266, 187);
     setFont(DialogWindowFont());
 
     // Created first, OK leads the tab order and takes the focus when the dialog opens.
     Button1 = MakeOkButton(this, QRect(88, 136, 89, 33));
 
-    Label1 = MakeDialogLabel(this, QStringLiteral("PORT"), QRect(24, 65, 58, 24));
+    Label1 = MakeDialogLabel(this, tr("PORT"), QRect(24, 65, 58, 24));
 
     // A pick-only list: a port name cannot be typed.
     ComboBox1 = new QComboBox(this);
@@ -25,6 +25,7 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, kDialogFlags)
     ComboBox1->addItem(QStringLiteral("COM1"));
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setGeometry(104, 62, 121, ComboBox1->sizeHint().height());
+    ComboBox1->setAccessibleName(Label1->text());
 
     DeviceLabel = new QLabel(this);
     DeviceLabel->setObjectName(QStringLiteral("DeviceLabel"));

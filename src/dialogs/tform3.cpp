@@ -11,11 +11,11 @@ constexpr QSize kBaseSize(316, 197);
 TForm3::TForm3(QWidget *parent) : QDialog(parent, kDialogFlags)
 {
     setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Грешка"));
+    setWindowTitle(tr("Грешка"));
     setFixedSize(kBaseSize);
     setFont(DialogWindowFont());
 
-    Label1 = MakeDialogLabel(this, QStringLiteral("НЕ Е НАМЕРЕН ПОРТ"), QRect(48, 65, 220, 24));
+    Label1 = MakeDialogLabel(this, tr("НЕ Е НАМЕРЕН ПОРТ"), QRect(48, 65, 220, 24));
     Button1 = MakeOkButton(this, QRect(120, 136, 89, 33));
     HintLabel = MakeHintLabel(this);
 }

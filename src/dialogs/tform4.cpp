@@ -13,12 +13,11 @@ constexpr QSize kBaseSize(468, 184);
 TForm4::TForm4(QWidget *parent) : QDialog(parent, kDialogFlags)
 {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Грешка"));
+    setWindowTitle(tr("Грешка"));
     setFixedSize(kBaseSize);
     setFont(DialogWindowFont());
 
-    Label1 = MakeDialogLabel(this, QStringLiteral("ГРЕШКА ПРИ ОТВАРЯНЕТО НА ПОРТА"),
-                             QRect(32, 49, 399, 24));
+    Label1 = MakeDialogLabel(this, tr("ГРЕШКА ПРИ ОТВАРЯНЕТО НА ПОРТА"), QRect(32, 49, 399, 24));
     Button1 = MakeOkButton(this, QRect(192, 112, 89, 33));
 
     // Unlike the other dialogs this one stands in the middle of the screen, not over the

@@ -10,6 +10,7 @@ Q_LOGGING_CATEGORY(lcSettings, "calvento.settings", QtWarningMsg)
 namespace {
 
 const QString kPortKey = QStringLiteral("Port");
+const QString kLanguageKey = QStringLiteral("Language");
 const QString kGeneralGroup = QStringLiteral("General");
 const QString kDevicesGroup = QStringLiteral("Devices");
 
@@ -19,14 +20,29 @@ const QString kDevicesGroup = QStringLiteral("Devices");
 
 #include <QSettings>
 
-std::optional<QString> UserSettings::port()
+namespace {
+
+// A text value of the key; nothing when it is missing, empty or not a text.
+std::optional<QString> textValue(const QString &key)
 {
     const QSettings settings(QSettings::UserScope, QStringLiteral("Calvento"));
-    const QVariant value = settings.value(kPortKey);
+    const QVariant value = settings.value(key);
     if (value.typeId() != QMetaType::QString || value.toString().isEmpty()) {
         return std::nullopt;
     }
     return value.toString();
+}
+
+} // namespace
+
+std::optional<QString> UserSettings::port()
+{
+    return textValue(kPortKey);
+}
+
+std::optional<QString> UserSettings::language()
+{
+    return textValue(kLanguageKey);
 }
 
 bool UserSettings::savePort(const QString &entry)
@@ -111,13 +127,28 @@ QString UserSettings::location()
            QStringLiteral("/Calvento.conf");
 }
 
-std::optional<QString> UserSettings::port()
+namespace {
+
+// A value of the General section; nothing when it is missing or empty.
+std::optional<QString> textValue(const QString &key)
 {
-    std::optional<QString> value = readAndReport().value(kGeneralGroup, kPortKey);
+    std::optional<QString> value = readAndReport().value(kGeneralGroup, key);
     if (!value || value->isEmpty()) {
         return std::nullopt;
     }
     return value;
+}
+
+} // namespace
+
+std::optional<QString> UserSettings::port()
+{
+    return textValue(kPortKey);
+}
+
+std::optional<QString> UserSettings::language()
+{
+    return textValue(kLanguageKey);
 }
 
 bool UserSettings::savePort(const QString &entry)

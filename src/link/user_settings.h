@@ -21,6 +21,10 @@ public:
     // stored; the reason has then been reported.
     static bool savePort(const QString &entry);
 
+    // The language the user chose for the window ("Language", for example en); nothing when
+    // it is missing or empty. The tool never writes it.
+    static std::optional<QString> language();
+
     // COM number to device path, as the user wrote them; malformed entries are skipped.
     static QMap<int, QString> devices();
 

@@ -1,9 +1,63 @@
 #include "picture.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-Picture::Picture(QWidget *parent) : QWidget(parent) {}
+namespace {
+
+const QColor kFocusColour(0xef, 0x4a, 0x64);
+constexpr int kFocusFrameWidth = 2;
+
+class PictureAccessible : public QAccessibleWidget
+{
+public:
+    explicit PictureAccessible(Picture *picture)
+        : QAccessibleWidget(picture,
+                            picture->isButton() ? QAccessible::Button : QAccessible::Graphic)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        auto *picture = static_cast<Picture *>(widget());
+        return picture->isButton() ? QStringList{pressAction()} : QStringList{};
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction()) {
+            emit static_cast<Picture *>(widget())->clicked();
+        }
+    }
+};
+
+QAccessibleInterface *PictureFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Picture")) {
+        return new PictureAccessible(static_cast<Picture *>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Picture::Picture(QWidget *parent) : QWidget(parent)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(PictureFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+}
+
+void Picture::setButton(bool button)
+{
+    m_button = button;
+    setFocusPolicy(button ? Qt::StrongFocus : Qt::NoFocus);
+}
 
 void Picture::setImage(const QPixmap &image)
 {
@@ -14,13 +68,14 @@ void Picture::setImage(const QPixmap &image)
 
 void Picture::paintEvent(QPaintEvent *)
 {
-    if (m_scaled.isNull()) {
-        return;
-    }
     QPainter painter(this);
     const QSize shown = m_scaled.deviceIndependentSize().toSize();
     const QPoint topLeft((width() - shown.width()) / 2, (height() - shown.height()) / 2);
     painter.drawPixmap(topLeft, m_scaled);
+    if (hasFocus()) {
+        painter.setPen(QPen(kFocusColour, kFocusFrameWidth, Qt::DashLine));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
 }
 
 void Picture::resizeEvent(QResizeEvent *)
@@ -42,6 +97,32 @@ void Picture::mouseReleaseEvent(QMouseEvent *event)
         rect().contains(event->position().toPoint())) {
         emit clicked();
     }
+}
+
+void Picture::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool activates = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (!m_button || !activates || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A held key saves once, not once per repeat.
+    if (!event->isAutoRepeat()) {
+        emit clicked();
+    }
+}
+
+void Picture::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Picture::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 // Scaling once per size keeps painting cheap while the picture blinks.

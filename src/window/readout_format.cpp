@@ -1,5 +1,6 @@
 #include "readout_format.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace {
@@ -46,16 +47,19 @@ QString FrequencyText(int position, const QLocale &locale)
 
 QString HeaterModeText(std::uint8_t mode)
 {
-    static const char16_t *const kNames[] = {u" СТОП", u" ЗАПАЛВАНЕ", u" ГОРЕНЕ 1", u" ГОРЕНЕ 2",
-                                             u" ПРОДУХВАНЕ"};
-    QString text = QStringLiteral("ПЕЧКА РЕЖИМ ") + QString::number(mode);
+    static const char *const kNames[] = {
+        QT_TRANSLATE_NOOP("Readouts", "СТОП"), QT_TRANSLATE_NOOP("Readouts", "ЗАПАЛВАНЕ"),
+        QT_TRANSLATE_NOOP("Readouts", "ГОРЕНЕ 1"), QT_TRANSLATE_NOOP("Readouts", "ГОРЕНЕ 2"),
+        QT_TRANSLATE_NOOP("Readouts", "ПРОДУХВАНЕ")};
+    QString text = QCoreApplication::translate("Readouts", "ПЕЧКА РЕЖИМ %1").arg(mode);
     if (mode < std::size(kNames)) {
-        text += QString::fromUtf16(kNames[mode]);
+        text += QLatin1Char(' ') + QCoreApplication::translate("Readouts", kNames[mode]);
     }
     return text;
 }
 
 QString RunTimeText(int position)
 {
-    return position > kLongestTimedRun ? QStringLiteral("Непрекъснато") : QStringLiteral("Минути");
+    return position > kLongestTimedRun ? QCoreApplication::translate("Readouts", "Непрекъснато")
+                                       : QCoreApplication::translate("Readouts", "Минути");
 }

@@ -1,5 +1,6 @@
 #include "settings_summary.h"
 
+#include <QCoreApplication>
 #include <QStringEncoder>
 
 #ifdef Q_OS_WIN
@@ -9,17 +10,18 @@
 QStringList SettingsSummaryLines(const std::array<int, 7> &positions, const QString &fanModeCaption)
 {
     static const char *const kTexts[] = {
-        "Горивна Помпа Режим Палене = ",
-        "Горивна Помпа Режим Горене 1 = ",
-        "Горивна Помпа Режим Горене 2 = ",
-        "Турбина Режим Палене = ",
-        "Турбина Режим Горене 1 = ",
-        "Турбина Режим Горене 2 = ",
-        "Време на Работа = ",
+        QT_TRANSLATE_NOOP("SettingsSummary", "Горивна Помпа Режим Палене = "),
+        QT_TRANSLATE_NOOP("SettingsSummary", "Горивна Помпа Режим Горене 1 = "),
+        QT_TRANSLATE_NOOP("SettingsSummary", "Горивна Помпа Режим Горене 2 = "),
+        QT_TRANSLATE_NOOP("SettingsSummary", "Турбина Режим Палене = "),
+        QT_TRANSLATE_NOOP("SettingsSummary", "Турбина Режим Горене 1 = "),
+        QT_TRANSLATE_NOOP("SettingsSummary", "Турбина Режим Горене 2 = "),
+        QT_TRANSLATE_NOOP("SettingsSummary", "Време на Работа = "),
     };
-    QStringList lines{QStringLiteral("Настройки")};
+    QStringList lines{QCoreApplication::translate("SettingsSummary", "Настройки")};
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        lines.append(QString::fromUtf8(kTexts[i]) + QString::number(positions[i]));
+        lines.append(QCoreApplication::translate("SettingsSummary", kTexts[i]) +
+                     QString::number(positions[i]));
     }
     lines.append(fanModeCaption);
     return lines;

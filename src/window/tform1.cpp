@@ -1,6 +1,8 @@
 #include "tform1.h"
 
+#include "text_fit.h"
 #include "window_fonts.h"
+#include "window_placement.h"
 #include "window_resources.h"
 
 #include <QAction>
@@ -55,12 +57,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         PageControl1->addTab(tab, caption);
         return tab;
     };
-    TabSheet1 = addTab("TabSheet1", QStringLiteral("ПЕЧКА"));
-    TabSheetFuel = addTab("ГОРИВО", QStringLiteral("ГОРИВО"));
-    TabSheet3 = addTab("TabSheet3", QStringLiteral("ТУРБИНА"));
-    TabSheet5 = addTab("TabSheet5", QStringLiteral("ВЕНТИЛАТОР"));
-    TabSheet2 = addTab("TabSheet2", QStringLiteral("ОПЦИИ"));
-    TabSheet4 = addTab("TabSheet4", QStringLiteral("Лог Файл"));
+    TabSheet1 = addTab("TabSheet1", tr("ПЕЧКА"));
+    TabSheetFuel = addTab("ГОРИВО", tr("ГОРИВО"));
+    TabSheet3 = addTab("TabSheet3", tr("ТУРБИНА"));
+    TabSheet5 = addTab("TabSheet5", tr("ВЕНТИЛАТОР"));
+    TabSheet2 = addTab("TabSheet2", tr("ОПЦИИ"));
+    TabSheet4 = addTab("TabSheet4", tr("Лог Файл"));
     buildHeaterTab(TabSheet1);
     buildFuelTab(TabSheetFuel);
     buildTurbineTab(TabSheet3);
@@ -81,14 +83,17 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // The client area below the menu bar is 814 x 424, as on Windows where the menu bar
     // lies outside it.
     setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
-    centreOnScreen();
+    placeOnScreen();
 
     buildTimers();
     FormCreate();
     connectHandlers();
+    setUpKeyboard();
+    describeControls();
+    FitTexts(this);
 }
 
-// Fixed size, minimize but no maximize, centred on the screen.
+// Fixed size, minimize but no maximize.
 void TForm1::buildWindow()
 {
     setObjectName(QStringLiteral("Form1"));
@@ -107,10 +112,12 @@ void TForm1::buildWindow()
     setWindowIcon(icon);
 }
 
-void TForm1::centreOnScreen()
+// Centred on the screen when it fits; a screen too small for it (a high scale factor) gets
+// it at its top left, with the menu reachable.
+void TForm1::placeOnScreen()
 {
     if (const QScreen *where = screen()) {
-        move(where->availableGeometry().center() - rect().center());
+        move(WindowPlace(frameGeometry().size(), where->availableGeometry()));
     }
 }
 
@@ -119,20 +126,19 @@ void TForm1::buildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setFont(MenuFont());
-    Config1 = new QAction(QStringLiteral("Конфигурация"), this);
+    Config1 = new QAction(tr("Конфигурация"), this);
     Config1->setObjectName(QStringLiteral("Config1"));
     bar->addAction(Config1);
 }
 
 void TForm1::buildPanel(QWidget *panel)
 {
-    LabelPechka =
-        makeLabel(panel, "LabelPechka", QStringLiteral("ПЕЧКА ИЗКЛЮЧЕНА"), QRect(17, 4, 780, 48));
+    LabelPechka = makeLabel(panel, "LabelPechka", tr("ПЕЧКА ИЗКЛЮЧЕНА"), QRect(17, 4, 780, 48));
     LabelPechka->setFont(WindowFont(kStatusPixels));
     LabelPechka->setAlignment(Qt::AlignCenter);
-    Button11 = makeButton(panel, "Button11", QStringLiteral("Запис на Настройките в Печката"),
-                          QRect(17, 58, 386, 46));
-    Button12 = makeButton(panel, "Button12", QStringLiteral("Възстанови Заводските Настройки"),
+    Button11 =
+        makeButton(panel, "Button11", tr("Запис на Настройките в Печката"), QRect(17, 58, 386, 46));
+    Button12 = makeButton(panel, "Button12", tr("Възстанови Заводските Настройки"),
                           QRect(411, 58, 386, 46));
 }
 

@@ -7,6 +7,7 @@
 #include "up_down.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <array>
@@ -256,6 +257,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static constexpr std::size_t kFuelRows = 3;
@@ -298,7 +300,7 @@ private:
 
     // One builder per part of the window.
     void buildWindow();
-    void centreOnScreen();
+    void placeOnScreen();
     void buildMenu();
     void buildPanel(QWidget *panel);
     void buildTimers();
@@ -319,4 +321,12 @@ private:
 
     // The controls that the "all" group enables and disables.
     QList<QWidget *> allGroup() const;
+
+    // Keys, focus and names for assistive technology.
+    void setUpKeyboard();
+    void enterMenuBar();
+    void leaveMenuBar();
+    void describeControls();
+    bool m_menuByF10 = false;            // the menu bar has the focus through F10
+    QPointer<QWidget> m_focusBeforeMenu; // where F10 came from, to go back to
 };

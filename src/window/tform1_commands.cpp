@@ -136,8 +136,7 @@ void TForm1::settingLabelAfter(std::size_t row)
         UpdateSettingLabels();
     } else if (row == kRunTimeRow) {
         // After the exchange 90 itself already counts as continuous, unlike everywhere else.
-        Label14->setText(UpDown2->position() >= 90 ? QStringLiteral("Непрекъснато")
-                                                   : QStringLiteral("Минути"));
+        Label14->setText(UpDown2->position() >= 90 ? tr("Непрекъснато") : tr("Минути"));
     }
 }
 

@@ -57,7 +57,7 @@ void TForm1::EnableTuningControls()
 void TForm1::SetLinkLost()
 {
     Connected = false;
-    LabelPechka->setText(QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+    LabelPechka->setText(tr("НЯМА ВРЪЗКА С ПЕЧКАТА"));
     Timer3.stop();
     Image1->setVisible(true);
     LabelCalvento->setVisible(true);

@@ -82,9 +82,9 @@ int SettingRowTop(int index)
 
 void TForm1::buildHeaterTab(QWidget *tab)
 {
-    Label1 = makeLabel(tab, "Label1", QStringLiteral("ПЕЧКА"), CaptionBox(kHeaterRowTop));
-    Button1 = makeButton(tab, "Button1", QStringLiteral("СТАРТ"), OnBox(kHeaterRowTop));
-    Button2 = makeButton(tab, "Button2", QStringLiteral("СТОП"), OffBox(kHeaterRowTop));
+    Label1 = makeLabel(tab, "Label1", tr("ПЕЧКА"), CaptionBox(kHeaterRowTop));
+    Button1 = makeButton(tab, "Button1", tr("СТАРТ"), OnBox(kHeaterRowTop));
+    Button2 = makeButton(tab, "Button2", tr("СТОП"), OffBox(kHeaterRowTop));
 
     // The title and the picture blink; their boxes are fixed, so hiding them moves nothing.
     LabelCalvento = makeLabel(tab, "LabelCalvento", QStringLiteral("Pyrolinea"),
@@ -103,26 +103,26 @@ void TForm1::buildHeaterTab(QWidget *tab)
     }
 
     int top = ComponentRowTop(0);
-    Label2 = makeLabel(tab, "Label2", QStringLiteral("СВЕЩ"), CaptionBox(top));
-    Button3 = makeButton(tab, "Button3", QStringLiteral("Включи"), OnBox(top));
-    Button4 = makeButton(tab, "Button4", QStringLiteral("Изключи"), OffBox(top));
+    Label2 = makeLabel(tab, "Label2", tr("СВЕЩ"), CaptionBox(top));
+    Button3 = makeButton(tab, "Button3", tr("Включи"), OnBox(top));
+    Button4 = makeButton(tab, "Button4", tr("Изключи"), OffBox(top));
     ProgressBar1 = makeBar(tab, "ProgressBar1", 255, BarBox(top));
 
     // The water pump, supply voltage and housing temperature rows are never shown; the
     // control groups and the readouts still keep them current.
     top = ComponentRowTop(1);
-    Label5 = makeLabel(tab, "Label5", QStringLiteral("ВОДНА ПОМПА"), CaptionBox(top));
-    Button10 = makeButton(tab, "Button10", QStringLiteral("Включи"), OnBox(top));
-    Button9 = makeButton(tab, "Button9", QStringLiteral("Изключи"), OffBox(top));
+    Label5 = makeLabel(tab, "Label5", tr("ВОДНА ПОМПА"), CaptionBox(top));
+    Button10 = makeButton(tab, "Button10", tr("Включи"), OnBox(top));
+    Button9 = makeButton(tab, "Button9", tr("Изключи"), OffBox(top));
     ProgressBar4 = makeBar(tab, "ProgressBar4", 255, BarBox(top));
 
     top = ComponentRowTop(2);
-    Label9 = makeLabel(tab, "Label9", QStringLiteral("ЗАХРАНВАНЕ"), CaptionBox(top));
+    Label9 = makeLabel(tab, "Label9", tr("ЗАХРАНВАНЕ"), CaptionBox(top));
     Label6 = makeLabel(tab, "Label6", QStringLiteral("12.5v"), OffBox(top));
     ProgressBar8 = makeBar(tab, "ProgressBar8", 255, BarBox(top));
 
     top = ComponentRowTop(3);
-    Label10 = makeLabel(tab, "Label10", QStringLiteral("ТЕМПЕРАТУРА на КОРПУСА"),
+    Label10 = makeLabel(tab, "Label10", tr("ТЕМПЕРАТУРА на КОРПУСА"),
                         CaptionBox(top, kButtonHeight, kOffLeft - kCaptionLeft - 8));
     Label11 = makeLabel(tab, "Label11", QStringLiteral("25.1c"), OffBox(top));
     ProgressBar9 = makeBar(tab, "ProgressBar9", 100, BarBox(top));
@@ -136,75 +136,69 @@ void TForm1::buildHeaterTab(QWidget *tab)
 
 void TForm1::buildFuelTab(QWidget *tab)
 {
-    Label8 = makeLabel(tab, "Label8", QStringLiteral("ГОРИВНА ПОМПА"), CaptionBox(kFirstRowTop));
-    Button16 = makeButton(tab, "Button16", QStringLiteral("Включи"), OnBox(kFirstRowTop));
-    Button15 = makeButton(tab, "Button15", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
+    Label8 = makeLabel(tab, "Label8", tr("ГОРИВНА ПОМПА"), CaptionBox(kFirstRowTop));
+    Button16 = makeButton(tab, "Button16", tr("Включи"), OnBox(kFirstRowTop));
+    Button15 = makeButton(tab, "Button15", tr("Изключи"), OffBox(kFirstRowTop));
     ProgressBar3 = makeBar(tab, "ProgressBar3", 255, BarBox(kFirstRowTop));
 
     int top = SettingRowTop(0);
-    Label16 =
-        makeLabel(tab, "Label16", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
+    Label16 = makeLabel(tab, "Label16", tr("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
     UpDown1 = makeSetting(tab, "Edit1", "UpDown1", 10, 100, 70, top, &Edit1);
     Label17 = makeLabel(tab, "Label17", QStringLiteral("7.1 Hz"), UnitBox(top));
 
     top = SettingRowTop(1);
-    Label19 = makeLabel(tab, "Label19", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
-                        CaptionBox(top, kSettingHeight));
+    Label19 = makeLabel(tab, "Label19", tr("РЕЖИМ ГОРЕНЕ 1"), CaptionBox(top, kSettingHeight));
     UpDown4 = makeSetting(tab, "Edit4", "UpDown4", 10, 100, 70, top, &Edit4);
     Label18 = makeLabel(tab, "Label18", QStringLiteral("7.1 Hz"), UnitBox(top));
 
     top = SettingRowTop(2);
-    Label21 = makeLabel(tab, "Label21", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
-                        CaptionBox(top, kSettingHeight));
+    Label21 = makeLabel(tab, "Label21", tr("РЕЖИМ ГОРЕНЕ 2"), CaptionBox(top, kSettingHeight));
     UpDown5 = makeSetting(tab, "Edit5", "UpDown5", 10, 100, 70, top, &Edit5);
     Label20 = makeLabel(tab, "Label20", QStringLiteral("7.1 Hz"), UnitBox(top));
 }
 
 void TForm1::buildTurbineTab(QWidget *tab)
 {
-    Label4 = makeLabel(tab, "Label4", QStringLiteral("ТУРБИНА"), CaptionBox(kFirstRowTop));
-    Button7 = makeButton(tab, "Button7", QStringLiteral("Включи"), OnBox(kFirstRowTop));
-    Button8 = makeButton(tab, "Button8", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
+    Label4 = makeLabel(tab, "Label4", tr("ТУРБИНА"), CaptionBox(kFirstRowTop));
+    Button7 = makeButton(tab, "Button7", tr("Включи"), OnBox(kFirstRowTop));
+    Button8 = makeButton(tab, "Button8", tr("Изключи"), OffBox(kFirstRowTop));
     ProgressBar5 = makeBar(tab, "ProgressBar5", 255, BarBox(kFirstRowTop));
 
     int top = SettingRowTop(0);
-    Label27 =
-        makeLabel(tab, "Label27", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
+    Label27 = makeLabel(tab, "Label27", tr("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
     UpDown7 = makeSetting(tab, "Edit7", "UpDown7", 0, 10, 5, top, &Edit7);
-    Label15 = makeLabel(tab, "Label15", QStringLiteral("Степен"), UnitBox(top));
+    Label15 = makeLabel(tab, "Label15", tr("Степен"), UnitBox(top));
 
     top = SettingRowTop(1);
-    Label24 = makeLabel(tab, "Label24", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
-                        CaptionBox(top, kSettingHeight));
+    Label24 = makeLabel(tab, "Label24", tr("РЕЖИМ ГОРЕНЕ 1"), CaptionBox(top, kSettingHeight));
     UpDown3 = makeSetting(tab, "Edit3", "UpDown3", 0, 10, 5, top, &Edit3);
-    Label28 = makeLabel(tab, "Label28", QStringLiteral("Степен"), UnitBox(top));
+    Label28 = makeLabel(tab, "Label28", tr("Степен"), UnitBox(top));
 
     top = SettingRowTop(2);
-    Label22 = makeLabel(tab, "Label22", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
-                        CaptionBox(top, kSettingHeight));
+    Label22 = makeLabel(tab, "Label22", tr("РЕЖИМ ГОРЕНЕ 2"), CaptionBox(top, kSettingHeight));
     UpDown6 = makeSetting(tab, "Edit6", "UpDown6", 0, 10, 5, top, &Edit6);
-    Label30 = makeLabel(tab, "Label30", QStringLiteral("Степен"), UnitBox(top));
+    Label30 = makeLabel(tab, "Label30", tr("Степен"), UnitBox(top));
 }
 
 void TForm1::buildFanTab(QWidget *tab)
 {
-    Label7 = makeLabel(tab, "Label7", QStringLiteral("ВЕНТИЛАТОР КУПЕ"), CaptionBox(kFirstRowTop));
-    Button13 = makeButton(tab, "Button13", QStringLiteral("Включи"), OnBox(kFirstRowTop));
-    Button14 = makeButton(tab, "Button14", QStringLiteral("Изключи"), OffBox(kFirstRowTop));
+    Label7 = makeLabel(tab, "Label7", tr("ВЕНТИЛАТОР КУПЕ"), CaptionBox(kFirstRowTop));
+    Button13 = makeButton(tab, "Button13", tr("Включи"), OnBox(kFirstRowTop));
+    Button14 = makeButton(tab, "Button14", tr("Изключи"), OffBox(kFirstRowTop));
     ProgressBar6 = makeBar(tab, "ProgressBar6", 255, BarBox(kFirstRowTop));
 
     // The cabin fan mode: a frame with the two choices drawn inside it. The choices belong
     // to the tab itself, which makes them one exclusive pair. None of it is ever shown.
-    RadioGroup1 = new QGroupBox(QStringLiteral("ВЕНТИЛАТОР КУПЕ"), tab);
+    RadioGroup1 = new QGroupBox(tr("ВЕНТИЛАТОР КУПЕ"), tab);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setFont(WindowFont(kTextPixels));
     RadioGroup1->setGeometry(kCaptionLeft, 62, 560, 150);
-    RadioButton2 = new QRadioButton(QStringLiteral("ВЕНТИЛАТОР КУПЕ ПОСТОЯННО"), tab);
+    RadioButton2 = new QRadioButton(tr("ВЕНТИЛАТОР КУПЕ ПОСТОЯННО"), tab);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setFont(WindowFont(kTextPixels));
     RadioButton2->setGeometry(kCaptionLeft + 20, 104, 520, kSettingHeight);
     RadioButton2->setChecked(true);
-    RadioButton1 = new QRadioButton(QStringLiteral("ВЕНТИЛАТОР КУПЕ НАД 50 ГРАДУСА"), tab);
+    RadioButton1 = new QRadioButton(tr("ВЕНТИЛАТОР КУПЕ НАД 50 ГРАДУСА"), tab);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton1->setFont(WindowFont(kTextPixels));
     RadioButton1->setGeometry(kCaptionLeft + 20, 152, 520, kSettingHeight);
@@ -217,10 +211,9 @@ void TForm1::buildFanTab(QWidget *tab)
 void TForm1::buildOptionsTab(QWidget *tab)
 {
     const int top = kFirstRowTop;
-    Label13 = makeLabel(tab, "Label13", QStringLiteral("ВРЕМЕ на РАБОТА"),
-                        CaptionBox(top, kSettingHeight));
+    Label13 = makeLabel(tab, "Label13", tr("ВРЕМЕ на РАБОТА"), CaptionBox(top, kSettingHeight));
     UpDown2 = makeSetting(tab, "Edit2", "UpDown2", 0, 99, 60, top, &Edit2);
-    Label14 = makeLabel(tab, "Label14", QStringLiteral("Минути"), UnitBox(top));
+    Label14 = makeLabel(tab, "Label14", tr("Минути"), UnitBox(top));
 }
 
 // The summary fills the left part; the save picture with its caption stands at the right.
@@ -234,7 +227,7 @@ void TForm1::buildLogTab(QWidget *tab)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    Label12 = new QLabel(QStringLiteral("ЗАПИШИ"), tab);
+    Label12 = new QLabel(tr("ЗАПИШИ"), tab);
     Label12->setObjectName(QStringLiteral("Label12"));
     Label12->setFont(WindowFont(kTextPixels));
     Label12->setAlignment(Qt::AlignCenter);

@@ -135,8 +135,8 @@ QString TForm1::PermissionHint(const QString &devicePath)
     return {};
 #else
     const QString group = QFileInfo(devicePath).group();
-    return QStringLiteral("%1: достъпът е отказан (група %2).\n"
-                          "sudo usermod -aG %2 $USER, после влезте отново.")
+    return tr("%1: достъпът е отказан (група %2).\n"
+              "sudo usermod -aG %2 $USER, после влезте отново.")
         .arg(devicePath, group.isEmpty() ? QStringLiteral("dialout") : group);
 #endif
 }

@@ -102,6 +102,6 @@ QString TForm1::SaveSummary(const QString &fileName)
         return {};
     }
     file.cancelWriting();
-    return QStringLiteral("Cannot create file \"%1\". %2")
+    return tr("Cannot create file \"%1\". %2")
         .arg(QDir::toNativeSeparators(fileName), file.errorString());
 }

@@ -1,10 +1,14 @@
 #include "up_down.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -45,6 +49,77 @@ QToolButton *MakeArrow(bool pointsLeft, const char *name, QWidget *parent)
     return arrow;
 }
 
+// The step a key asks for in the edit: -1, +1, or 0 for a key that is not a step.
+int StepOfKey(const QKeyEvent &key)
+{
+    // Shift is needed for + on many layouts and the keypad sets its own flag; a key held with
+    // Ctrl or Alt belongs to a shortcut.
+    if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) {
+        return 0;
+    }
+    switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+    case Qt::Key_Minus:
+        return -1;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Plus:
+        return +1;
+    default:
+        return 0;
+    }
+}
+
+// The edit as assistive technology sees it: a spin box whose value is the position. The
+// value cannot be set from outside: a new value goes to the heater only through a step.
+class SettingEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    SettingEditAccessible(QLineEdit *edit, const UpDown *upDown)
+        : QAccessibleWidget(edit, QAccessible::SpinBox), m_upDown(upDown)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? QString::number(m_upDown->position())
+                                       : QAccessibleWidget::text(t);
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface *>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return m_upDown->position(); }
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return m_upDown->maximum(); }
+    QVariant minimumValue() const override { return m_upDown->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    QPointer<const UpDown> m_upDown;
+};
+
+const char *const kUpDownProperty = "calventoUpDown";
+
+QAccessibleInterface *SettingEditFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QLineEdit")) {
+        return nullptr;
+    }
+    const auto *upDown =
+        qobject_cast<const UpDown *>(object->property(kUpDownProperty).value<QObject *>());
+    if (!upDown) {
+        return nullptr;
+    }
+    return new SettingEditAccessible(static_cast<QLineEdit *>(object), upDown);
+}
+
 } // namespace
 
 UpDown::UpDown(QLineEdit *associate, QWidget *parent)
@@ -60,8 +135,18 @@ UpDown::UpDown(QLineEdit *associate, QWidget *parent)
     connect(m_left, &QToolButton::clicked, this, [this] { step(-1); });
     connect(m_right, &QToolButton::clicked, this, [this] { step(+1); });
 
-    // The number is only ever changed through the arrows.
+    // The number is only ever changed through the arrows and the step keys.
     m_associate->setReadOnly(true);
+    m_associate->setFocusPolicy(Qt::StrongFocus);
+    m_associate->installEventFilter(this);
+    m_associate->setProperty(kUpDownProperty, QVariant::fromValue<QObject *>(this));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(SettingEditFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    m_left->setAccessibleName(tr("по-малко"));
+    m_right->setAccessibleName(tr("повече"));
     showPosition();
 }
 
@@ -76,6 +161,31 @@ void UpDown::setPosition(int position)
 {
     m_position = std::clamp(position, m_minimum, m_maximum);
     showPosition();
+}
+
+void UpDown::setAccessibleSettingName(const QString &name)
+{
+    setAccessibleName(name);
+    m_associate->setAccessibleName(name);
+    m_left->setAccessibleDescription(name);
+    m_right->setAccessibleDescription(name);
+}
+
+// A step key in the edit is one step, handled at once: while an exchange waits, events are
+// dispatched, so a held key's repeats run nested and meet the busy exchange like a click
+// would; none is kept for later.
+bool UpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_associate && event->type() == QEvent::KeyPress) {
+        const int delta = StepOfKey(*static_cast<QKeyEvent *>(event));
+        if (delta != 0) {
+            if (isEnabled()) {
+                step(delta);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QAbstractButton *UpDown::leftArrow() const
@@ -102,4 +212,8 @@ void UpDown::step(int delta)
 void UpDown::showPosition()
 {
     m_associate->setText(QString::number(m_position));
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(m_associate, m_position);
+        QAccessible::updateAccessibility(&changed);
+    }
 }

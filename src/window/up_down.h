@@ -11,6 +11,11 @@ class QToolButton;
 // beyond a bound is held at that bound. clicked() tells that an arrow moved the position;
 // an arrow pressed at its bound does nothing and setting the position from code is silent,
 // so handlers that talk to the heater run only for an operator's step.
+//
+// The edit takes the keyboard focus for the up-down: Left/Down/Minus and Right/Up/Plus in
+// it step by one exactly as the arrows do (a disabled up-down ignores them). To assistive
+// technology the edit is a spin box named after the setting, with the position as its value,
+// and the arrows are buttons named "less" and "more".
 class UpDown : public QWidget
 {
     Q_OBJECT
@@ -30,8 +35,14 @@ public:
     QAbstractButton *leftArrow() const;
     QAbstractButton *rightArrow() const;
 
+    // The setting's name for assistive technology, for example "ГОРИВО, РЕЖИМ ПАЛЕНЕ".
+    void setAccessibleSettingName(const QString &name);
+
 signals:
     void clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void step(int delta);

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -133,12 +134,19 @@ private slots:
         // The client area below the menu bar, as on Windows.
         QCOMPARE(form.centralWidget()->size(), QSize(814, 424));
         QCOMPARE(form.centralWidget()->y(), form.menuBar()->height());
-        // Centred on the screen; the frame is unknown before the first show and may shift the
-        // window by its width.
-        const QPoint offCentre =
-            form.frameGeometry().center() - form.screen()->availableGeometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 8,
-                 qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        // Centred on the screen in each direction in which it fits, else at the screen's edge
+        // (the offscreen screen is 800 pixels wide, less than the window); the frame is unknown
+        // before the first show and may shift the window by its width.
+        const QRect frame = form.frameGeometry();
+        const QRect available = form.screen()->availableGeometry();
+        const QPoint offCentre = frame.center() - available.center();
+        const QPoint offEdge = frame.topLeft() - available.topLeft();
+        const bool fitsAcross = frame.width() <= available.width();
+        const bool fitsDown = frame.height() <= available.height();
+        QVERIFY2(std::abs(fitsAcross ? offCentre.x() : offEdge.x()) <= 8,
+                 qPrintable(QStringLiteral("%1 across").arg(offCentre.x())));
+        QVERIFY2(std::abs(fitsDown ? offCentre.y() : offEdge.y()) <= 8,
+                 qPrintable(QStringLiteral("%1 down").arg(offCentre.y())));
         QCOMPARE(form.minimumSize(), form.maximumSize());
         const Qt::WindowFlags flags = form.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));

@@ -1,0 +1,290 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="bg_BG">
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Readouts</name>
+    <message>
+        <source>СТОП</source>
+        <translation>STOP</translation>
+    </message>
+    <message>
+        <source>ЗАПАЛВАНЕ</source>
+        <translation>IGNITION</translation>
+    </message>
+    <message>
+        <source>ГОРЕНЕ 1</source>
+        <translation>BURNING 1</translation>
+    </message>
+    <message>
+        <source>ГОРЕНЕ 2</source>
+        <translation>BURNING 2</translation>
+    </message>
+    <message>
+        <source>ПРОДУХВАНЕ</source>
+        <translation>PURGE</translation>
+    </message>
+    <message>
+        <source>ПЕЧКА РЕЖИМ %1</source>
+        <translation>HEATER MODE %1</translation>
+    </message>
+    <message>
+        <source>Непрекъснато</source>
+        <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>Минути</source>
+        <translation>Minutes</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSummary</name>
+    <message>
+        <source>Горивна Помпа Режим Палене = </source>
+        <translation>Fuel Pump Ignition Mode = </translation>
+    </message>
+    <message>
+        <source>Горивна Помпа Режим Горене 1 = </source>
+        <translation>Fuel Pump Burning Mode 1 = </translation>
+    </message>
+    <message>
+        <source>Горивна Помпа Режим Горене 2 = </source>
+        <translation>Fuel Pump Burning Mode 2 = </translation>
+    </message>
+    <message>
+        <source>Турбина Режим Палене = </source>
+        <translation>Turbine Ignition Mode = </translation>
+    </message>
+    <message>
+        <source>Турбина Режим Горене 1 = </source>
+        <translation>Turbine Burning Mode 1 = </translation>
+    </message>
+    <message>
+        <source>Турбина Режим Горене 2 = </source>
+        <translation>Turbine Burning Mode 2 = </translation>
+    </message>
+    <message>
+        <source>Време на Работа = </source>
+        <translation>Run Time = </translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>ПЕЧКА</source>
+        <translation>HEATER</translation>
+    </message>
+    <message>
+        <source>ГОРИВО</source>
+        <translation>FUEL</translation>
+    </message>
+    <message>
+        <source>ТУРБИНА</source>
+        <translation>TURBINE</translation>
+    </message>
+    <message>
+        <source>ВЕНТИЛАТОР</source>
+        <translation>FAN</translation>
+    </message>
+    <message>
+        <source>ОПЦИИ</source>
+        <translation>OPTIONS</translation>
+    </message>
+    <message>
+        <source>Лог Файл</source>
+        <translation>Log File</translation>
+    </message>
+    <message>
+        <source>Конфигурация</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>ПЕЧКА ИЗКЛЮЧЕНА</source>
+        <translation>HEATER OFF</translation>
+    </message>
+    <message>
+        <source>Запис на Настройките в Печката</source>
+        <translation>Store the Settings in the Heater</translation>
+    </message>
+    <message>
+        <source>Възстанови Заводските Настройки</source>
+        <translation>Restore the Factory Settings</translation>
+    </message>
+    <message>
+        <source>Непрекъснато</source>
+        <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>Минути</source>
+        <translation>Minutes</translation>
+    </message>
+    <message>
+        <source>НЯМА ВРЪЗКА С ПЕЧКАТА</source>
+        <translation>NO LINK TO THE HEATER</translation>
+    </message>
+    <message>
+        <source>СТАРТ</source>
+        <translation>START</translation>
+    </message>
+    <message>
+        <source>СТОП</source>
+        <translation>STOP</translation>
+    </message>
+    <message>
+        <source>СВЕЩ</source>
+        <translation>GLOW PLUG</translation>
+    </message>
+    <message>
+        <source>Включи</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Изключи</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>ВОДНА ПОМПА</source>
+        <translation>WATER PUMP</translation>
+    </message>
+    <message>
+        <source>ЗАХРАНВАНЕ</source>
+        <translation>SUPPLY VOLTAGE</translation>
+    </message>
+    <message>
+        <source>ТЕМПЕРАТУРА на КОРПУСА</source>
+        <translation>HOUSING TEMPERATURE</translation>
+    </message>
+    <message>
+        <source>ГОРИВНА ПОМПА</source>
+        <translation>FUEL PUMP</translation>
+    </message>
+    <message>
+        <source>РЕЖИМ ПАЛЕНЕ</source>
+        <translation>IGNITION MODE</translation>
+    </message>
+    <message>
+        <source>РЕЖИМ ГОРЕНЕ 1</source>
+        <translation>BURNING MODE 1</translation>
+    </message>
+    <message>
+        <source>РЕЖИМ ГОРЕНЕ 2</source>
+        <translation>BURNING MODE 2</translation>
+    </message>
+    <message>
+        <source>Степен</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>ВЕНТИЛАТОР КУПЕ</source>
+        <translation>CABIN FAN</translation>
+    </message>
+    <message>
+        <source>ВЕНТИЛАТОР КУПЕ ПОСТОЯННО</source>
+        <translation>CABIN FAN ALWAYS ON</translation>
+    </message>
+    <message>
+        <source>ВЕНТИЛАТОР КУПЕ НАД 50 ГРАДУСА</source>
+        <translation>CABIN FAN ABOVE 50 DEGREES</translation>
+    </message>
+    <message>
+        <source>ВРЕМЕ на РАБОТА</source>
+        <translation>RUN TIME</translation>
+    </message>
+    <message>
+        <source>ЗАПИШИ</source>
+        <translation>SAVE</translation>
+    </message>
+    <message>
+        <source>%1: достъпът е отказан (група %2).
+sudo usermod -aG %2 $USER, после влезте отново.</source>
+        <translation>%1: access denied (group %2).
+sudo usermod -aG %2 $USER, then log out and in again.</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Cannot create file &quot;%1&quot;. %2</translation>
+    </message>
+    <message>
+        <source>%1, включено</source>
+        <translation>%1, switched on</translation>
+    </message>
+    <message>
+        <source>пълна лента: включено, празна: изключено</source>
+        <translation>full bar: on, empty bar: off</translation>
+    </message>
+    <message>
+        <source>състояние на печката</source>
+        <translation>heater status</translation>
+    </message>
+    <message>
+        <source>пламък</source>
+        <translation>flame</translation>
+    </message>
+    <message>
+        <source>мига, докато печката работи</source>
+        <translation>blinks while the heater runs</translation>
+    </message>
+    <message>
+        <source>обобщение на настройките</source>
+        <translation>settings summary</translation>
+    </message>
+    <message>
+        <source>записва обобщението на настройките във файл</source>
+        <translation>saves the settings summary to a file</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>Конфигурация</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>PORT</source>
+        <translation>PORT</translation>
+    </message>
+</context>
+<context>
+    <name>TForm3</name>
+    <message>
+        <source>Грешка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>НЕ Е НАМЕРЕН ПОРТ</source>
+        <translation>NO PORT FOUND</translation>
+    </message>
+</context>
+<context>
+    <name>TForm4</name>
+    <message>
+        <source>Грешка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>ГРЕШКА ПРИ ОТВАРЯНЕТО НА ПОРТА</source>
+        <translation>ERROR OPENING THE PORT</translation>
+    </message>
+</context>
+<context>
+    <name>UpDown</name>
+    <message>
+        <source>по-малко</source>
+        <translation>less</translation>
+    </message>
+    <message>
+        <source>повече</source>
+        <translation>more</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,74 @@
+#include "window_language.h"
+
+#include "user_settings.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QTranslator>
+
+Q_LOGGING_CATEGORY(lcLanguage, "calvento.language", QtWarningMsg)
+
+namespace {
+
+const QString kBulgarian = QStringLiteral("bg");
+const QString kEnglish = QStringLiteral("en");
+const QString kTranslatorName = QStringLiteral("calventoTranslator");
+
+// "en", "EN", "en_GB" and "en-US" all mean English; anything but the two languages is none.
+QString LanguageCode(const QString &asked)
+{
+    const QString code = asked.trimmed().section(QLatin1Char('_'), 0, 0).section(u'-', 0, 0);
+    const QString lower = code.toLower();
+    return lower == kBulgarian || lower == kEnglish ? lower : QString();
+}
+
+void RemoveEarlierTranslators(QApplication &app)
+{
+    for (QTranslator *translator : app.findChildren<QTranslator *>(kTranslatorName)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+// The translator is the application's child, so it lives as long as the texts it serves.
+void Install(QApplication &app, const QString &file, const QString &folder)
+{
+    auto *translator = new QTranslator(&app);
+    translator->setObjectName(kTranslatorName);
+    if (translator->load(file, folder)) {
+        QCoreApplication::installTranslator(translator);
+        return;
+    }
+    qCDebug(lcLanguage) << "no translation" << file << "in" << folder;
+    delete translator;
+}
+
+} // namespace
+
+QString InstallWindowLanguage(QApplication &app, const QString &requested)
+{
+    QString asked = requested;
+    if (asked.isEmpty()) {
+        asked = UserSettings::language().value_or(kBulgarian);
+    }
+    QString language = LanguageCode(asked);
+    if (language.isEmpty()) {
+        qCWarning(lcLanguage).noquote()
+            << QStringLiteral("language \"%1\" is not available (bg, en); the window stays "
+                              "Bulgarian")
+                   .arg(asked);
+        language = kBulgarian;
+    }
+
+    RemoveEarlierTranslators(app);
+    if (language == kEnglish) {
+        // Our texts from the translation compiled in; Qt's own texts are English already.
+        Install(app, QStringLiteral("calvento_en"), QStringLiteral(":/translations"));
+    } else {
+        // Our texts are Bulgarian as written; Qt's own dialogs need Qt's translation.
+        Install(app, QStringLiteral("qtbase_bg"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    }
+    return language;
+}
