@@ -187,7 +187,7 @@ QProgressBar *TForm1::makeBar(QWidget *parent, const char *name, int maximum, co
 UpDown *TForm1::makeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
                             int max, int start, int top, QLineEdit **edit)
 {
-    *edit = new QLineEdit(parent);
+    *edit = new UpDownEdit(parent);
     (*edit)->setObjectName(QString::fromLatin1(editName));
     (*edit)->setGeometry(kEditLeft, top, kEditWidth, kSettingHeight);
     (*edit)->setFont(WindowFont(kTextPixels));

@@ -135,6 +135,7 @@ void TForm1::describeControls()
     ProgressBar8->setAccessibleName(Label9->text());
     ProgressBar9->setAccessibleName(Label10->text());
 
+    PageControl1->setAccessibleName(tr("раздели"));
     LabelPechka->setAccessibleDescription(tr("състояние на печката"));
     Image1->setAccessibleName(tr("пламък"));
     Image1->setAccessibleDescription(tr("мига, докато печката работи"));

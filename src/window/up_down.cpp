@@ -5,10 +5,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -71,20 +69,24 @@ int StepOfKey(const QKeyEvent &key)
     }
 }
 
+const char *const kUpDownProperty = "calventoUpDown";
+
 // The edit as assistive technology sees it: a spin box whose value is the position. The
 // value cannot be set from outside: a new value goes to the heater only through a step.
+// The up-down is looked up at each call: the interface may be made before it is attached.
 class SettingEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
-    SettingEditAccessible(QLineEdit *edit, const UpDown *upDown)
-        : QAccessibleWidget(edit, QAccessible::SpinBox), m_upDown(upDown)
+    explicit SettingEditAccessible(QLineEdit *edit) : QAccessibleWidget(edit, QAccessible::SpinBox)
     {
     }
 
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Value ? QString::number(m_upDown->position())
-                                       : QAccessibleWidget::text(t);
+        if (t == QAccessible::Value) {
+            return static_cast<const QLineEdit *>(object())->text();
+        }
+        return QAccessibleWidget::text(t);
     }
 
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -95,32 +97,50 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    QVariant currentValue() const override { return m_upDown->position(); }
+    QVariant currentValue() const override
+    {
+        const UpDown *owner = upDown();
+        return owner ? QVariant(owner->position()) : QVariant();
+    }
     void setCurrentValue(const QVariant &) override {}
-    QVariant maximumValue() const override { return m_upDown->maximum(); }
-    QVariant minimumValue() const override { return m_upDown->minimum(); }
+    QVariant maximumValue() const override
+    {
+        const UpDown *owner = upDown();
+        return owner ? QVariant(owner->maximum()) : QVariant();
+    }
+    QVariant minimumValue() const override
+    {
+        const UpDown *owner = upDown();
+        return owner ? QVariant(owner->minimum()) : QVariant();
+    }
     QVariant minimumStepSize() const override { return 1; }
 
 private:
-    QPointer<const UpDown> m_upDown;
+    const UpDown *upDown() const
+    {
+        return qobject_cast<const UpDown *>(object()->property(kUpDownProperty).value<QObject *>());
+    }
 };
-
-const char *const kUpDownProperty = "calventoUpDown";
 
 QAccessibleInterface *SettingEditFactory(const QString &className, QObject *object)
 {
-    if (className != QLatin1String("QLineEdit")) {
+    if (className != QLatin1String("UpDownEdit")) {
         return nullptr;
     }
-    const auto *upDown =
-        qobject_cast<const UpDown *>(object->property(kUpDownProperty).value<QObject *>());
-    if (!upDown) {
-        return nullptr;
-    }
-    return new SettingEditAccessible(static_cast<QLineEdit *>(object), upDown);
+    return new SettingEditAccessible(static_cast<QLineEdit *>(object));
 }
 
 } // namespace
+
+UpDownEdit::UpDownEdit(QWidget *parent) : QLineEdit(parent)
+{
+    // Before anything asks for (and caches) the edit's interface.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(SettingEditFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+}
 
 UpDown::UpDown(QLineEdit *associate, QWidget *parent)
     : QWidget(parent), m_associate(associate), m_left(MakeArrow(true, "left", this)),
@@ -140,11 +160,6 @@ UpDown::UpDown(QLineEdit *associate, QWidget *parent)
     m_associate->setFocusPolicy(Qt::StrongFocus);
     m_associate->installEventFilter(this);
     m_associate->setProperty(kUpDownProperty, QVariant::fromValue<QObject *>(this));
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(SettingEditFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
     m_left->setAccessibleName(tr("по-малко"));
     m_right->setAccessibleName(tr("повече"));
     showPosition();

@@ -2,9 +2,20 @@
 
 #include <QWidget>
 
+#include <QLineEdit>
+
 class QAbstractButton;
-class QLineEdit;
 class QToolButton;
+
+// The read-only edit that shows an up-down's position and takes the keyboard focus for it.
+// Its own class, so that assistive technology is told it is a spin box.
+class UpDownEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit UpDownEdit(QWidget *parent = nullptr);
+};
 
 // A stepping control with two horizontal arrows that drives a read-only edit beside it.
 // The edit always shows the position. The position never leaves the range: a value set
