@@ -12,6 +12,7 @@
 // missing family would let fontconfig pick an unrelated fallback instead.
 inline constexpr int kDialogTextPixels = 21;
 inline constexpr int kDialogWindowPixels = 11;
+inline constexpr int kDialogMargin = 12;
 
 inline QFont DialogWindowFont()
 {
@@ -42,13 +43,16 @@ inline constexpr Qt::WindowFlags kDialogFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
 // A label at its place with at least its designed size, grown where the installed font runs
-// wider than the one the layout was drawn with, so the text is never cut.
+// wider than the one the layout was drawn with, but never closer than kDialogMargin to the
+// dialog's right edge; a text still wider gets a smaller font (FitTexts), so it is never cut.
 inline QLabel *MakeDialogLabel(QWidget *dialog, const QString &text, const QRect &box)
 {
     auto *label = new QLabel(text, dialog);
     label->setObjectName(QStringLiteral("Label1"));
     label->setFont(DialogLabelFont());
-    label->setGeometry(QRect(box.topLeft(), box.size().expandedTo(label->sizeHint())));
+    const QSize grown = box.size().expandedTo(label->sizeHint());
+    const int room = qMax(box.width(), dialog->width() - box.left() - kDialogMargin);
+    label->setGeometry(QRect(box.topLeft(), QSize(qMin(grown.width(), room), grown.height())));
     return label;
 }
 

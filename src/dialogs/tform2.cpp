@@ -1,6 +1,7 @@
 #include "tform2.h"
 
 #include "dialog_parts.h"
+#include "text_fit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,4 +35,5 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, kDialogFlags)
     DeviceLabel->setFont(small);
     DeviceLabel->setWordWrap(true);
     DeviceLabel->setGeometry(16, 96, 234, 36);
+    FitTexts(this);
 }

@@ -1,6 +1,7 @@
 #include "tform3.h"
 
 #include "dialog_parts.h"
+#include "text_fit.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent, kDialogFlags)
     Label1 = MakeDialogLabel(this, tr("НЕ Е НАМЕРЕН ПОРТ"), QRect(48, 65, 220, 24));
     Button1 = MakeOkButton(this, QRect(120, 136, 89, 33));
     HintLabel = MakeHintLabel(this);
+    FitTexts(this);
 }
 
 void TForm3::setHint(const QString &text)

@@ -1,6 +1,7 @@
 #include "tform4.h"
 
 #include "dialog_parts.h"
+#include "text_fit.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent, kDialogFlags)
         move(where->availableGeometry().center() - rect().center());
     }
     HintLabel = MakeHintLabel(this);
+    FitTexts(this);
 }
 
 void TForm4::setHint(const QString &text)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QWidget>
-
 #include <QLineEdit>
+#include <QWidget>
 
 class QAbstractButton;
 class QToolButton;

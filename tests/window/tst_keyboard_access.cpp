@@ -101,8 +101,8 @@ private slots:
         QTest::newRow("Left") << int(Qt::Key_Left) << 0 << -1;
         QTest::newRow("Down") << int(Qt::Key_Down) << 0 << -1;
         QTest::newRow("Minus") << int(Qt::Key_Minus) << 0 << -1;
-        QTest::newRow("Ctrl+Right is no step") << int(Qt::Key_Right) << int(Qt::ControlModifier)
-                                               << 0;
+        QTest::newRow("Ctrl+Right is no step")
+            << int(Qt::Key_Right) << int(Qt::ControlModifier) << 0;
         QTest::newRow("a digit is no step") << int(Qt::Key_5) << 0 << 0;
     }
 
@@ -229,9 +229,9 @@ private slots:
             [](const QString &error) { QFAIL(qPrintable(error)); });
         auto *target = w.form->findChild<QWidget *>(where);
         QVERIFY(target);
-        QWidget *tab = w.form->TabSheet4->isAncestorOf(target) ? w.form->TabSheet4
+        QWidget *tab = w.form->TabSheet4->isAncestorOf(target)      ? w.form->TabSheet4
                        : w.form->TabSheetFuel->isAncestorOf(target) ? w.form->TabSheetFuel
-                                                                     : w.form->TabSheet4;
+                                                                    : w.form->TabSheet4;
         showOn(tab, target);
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(asked, saves ? 1 : 0);
@@ -247,15 +247,12 @@ private slots:
     {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QStringList>("chain");
-        QTest::newRow("ПЕЧКА") << 0
-                               << QStringList{"Button1", "Button2", "Button3", "Button4",
-                                              "Button11", "Button12"};
-        QTest::newRow("ГОРИВО") << 1
-                                << QStringList{"Button16", "Button15", "Edit1", "Edit4", "Edit5",
-                                               "Button11", "Button12"};
-        QTest::newRow("ТУРБИНА") << 2
-                                 << QStringList{"Button7", "Button8", "Edit7", "Edit3", "Edit6",
-                                                "Button11", "Button12"};
+        QTest::newRow("ПЕЧКА") << 0 << QStringList{"Button1", "Button2",  "Button3",
+                                                   "Button4", "Button11", "Button12"};
+        QTest::newRow("ГОРИВО") << 1 << QStringList{"Button16", "Button15", "Edit1",   "Edit4",
+                                                    "Edit5",    "Button11", "Button12"};
+        QTest::newRow("ТУРБИНА") << 2 << QStringList{"Button7", "Button8",  "Edit7",   "Edit3",
+                                                     "Edit6",   "Button11", "Button12"};
         QTest::newRow("ОПЦИИ") << 4 << QStringList{"Edit2", "Button11", "Button12"};
         QTest::newRow("Лог Файл") << 5 << QStringList{"Memo1", "Image2", "Button11", "Button12"};
     }
@@ -414,9 +411,10 @@ private slots:
         for (int tab = 0; tab < w.form->PageControl1->count(); ++tab) {
             w.form->PageControl1->setCurrentIndex(tab);
             for (QWidget *widget : w.form->findChildren<QWidget *>()) {
-                const bool reachable = widget->isVisible() && (widget->focusPolicy() != Qt::NoFocus ||
-                                                             qobject_cast<QAbstractButton *>(widget) ||
-                                                             qobject_cast<QProgressBar *>(widget));
+                const bool reachable =
+                    widget->isVisible() && (widget->focusPolicy() != Qt::NoFocus ||
+                                            qobject_cast<QAbstractButton *>(widget) ||
+                                            qobject_cast<QProgressBar *>(widget));
                 if (!reachable) {
                     continue;
                 }

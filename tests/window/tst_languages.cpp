@@ -1,0 +1,424 @@
+// The window in both languages: every text fits its box, the language changes no geometry,
+// enabling or frame, Qt's own texts follow, and the language is chosen as the user said.
+// Built twice: once with the fonts the window was drawn for, once (CALVENTO_FALLBACK_FONTS)
+// on a font setup that has only DejaVu, as a minimal system without the Liberation fonts.
+#include "heater_window_fixture.h"
+#include "settings_summary.h"
+#include "tform2.h"
+#include "tform3.h"
+#include "tform4.h"
+#include "theme.h"
+#include "window_fonts.h"
+#include "window_language.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+#ifdef CALVENTO_FALLBACK_FONTS
+constexpr bool kFallbackFonts = true;
+#else
+constexpr bool kFallbackFonts = false;
+#endif
+
+// The window's widgets by object name with what the language must not change.
+struct Shape
+{
+    QRect geometry;
+    bool enabled;
+    bool hidden;
+    bool operator==(const Shape &) const = default;
+};
+
+// The tab bar is left out: it is as wide as its captions, in any language.
+QMap<QString, Shape> ShapeOf(const QWidget &root)
+{
+    QMap<QString, Shape> shapes;
+    for (const QWidget *widget : root.findChildren<QWidget *>()) {
+        if (!widget->objectName().isEmpty() && widget->window() == root.window() &&
+            widget->objectName() != QStringLiteral("qt_tabwidget_tabbar")) {
+            shapes.insert(widget->objectName(),
+                          {widget->geometry(), widget->isEnabled(), widget->isHidden()});
+        }
+    }
+    return shapes;
+}
+
+int TextWidth(const QFontMetrics &metrics, const QString &text)
+{
+    return qMax(metrics.horizontalAdvance(text), metrics.tightBoundingRect(text).width());
+}
+
+// Each text in its own box, measured in the font the widget shows it in.
+void VerifyFits(QWidget *widget)
+{
+    widget->ensurePolished();
+    const QString name = widget->objectName() + QStringLiteral(" \"") +
+                         widget->property("text").toString() + QStringLiteral("\"");
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        if (label->wordWrap() || label->text().isEmpty()) {
+            return;
+        }
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : label->text().split(u'\n')) {
+            QVERIFY2(TextWidth(metrics, line) <= label->contentsRect().width(), qPrintable(name));
+        }
+        QVERIFY2(metrics.height() <= label->contentsRect().height(), qPrintable(name));
+    } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
+        QVERIFY2(TextWidth(QFontMetrics(frame->font()), frame->title()) + 40 <= frame->width(),
+                 qPrintable(name));
+    } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(name));
+        QVERIFY2(button->sizeHint().height() <= button->height(), qPrintable(name));
+    } else if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+        QVERIFY2(tabs->sizeHint().width() <= tabs->parentWidget()->width(), "tab captions");
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect tab = tabs->tabRect(i);
+            QVERIFY2(TextWidth(QFontMetrics(tabs->font()), tabs->tabText(i)) < tab.width(),
+                     qPrintable(tabs->tabText(i)));
+        }
+    }
+}
+
+// Every child of the container fits its text and stays inside the container.
+void VerifyChildren(QWidget *container)
+{
+    for (QWidget *child : container->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            continue;
+        }
+        QVERIFY2(
+            container->rect().contains(child->geometry()),
+            qPrintable(child->objectName() + QStringLiteral(" leaves ") + container->objectName()));
+        VerifyFits(child);
+    }
+}
+
+struct Windows
+{
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+
+    explicit Windows(const QString &language)
+    {
+        InstallWindowLanguage(*qApp, language);
+        form = std::make_unique<TForm1>();
+        form2 = std::make_unique<TForm2>(form.get());
+        form3 = std::make_unique<TForm3>(form.get());
+        form4 = std::make_unique<TForm4>();
+        form->UpdateSettingLabels();
+    }
+};
+
+} // namespace
+
+class TestLanguages : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config;
+
+    void writeSettings(const QByteArray &content)
+    {
+        QFile file(m_config.filePath(QStringLiteral("Calvento.conf")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        ApplyTheme(*qApp);
+        const QString family = QFontInfo(WindowFont(kTextPixels)).family();
+        if (kFallbackFonts) {
+            QVERIFY2(family.startsWith(QStringLiteral("DejaVu")), qPrintable(family));
+        } else {
+            QCOMPARE(family, QStringLiteral("Liberation Sans"));
+        }
+    }
+
+    void cleanup() { InstallWindowLanguage(*qApp, QStringLiteral("bg")); }
+
+    void render_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts"); // Button1, first tab, menu, Form3, Form4, OK
+        QTest::newRow("bg") << "bg" << QStringList{"СТАРТ",
+                                                   "ПЕЧКА",
+                                                   "Конфигурация",
+                                                   "НЕ Е НАМЕРЕН ПОРТ",
+                                                   "ГРЕШКА ПРИ ОТВАРЯНЕТО НА ПОРТА",
+                                                   "ОК"};
+        QTest::newRow("en") << "en" << QStringList{"START",
+                                                   "HEATER",
+                                                   "Configuration",
+                                                   "NO PORT FOUND",
+                                                   "ERROR OPENING THE PORT",
+                                                   "OK"};
+    }
+
+    // Every tab, the status and unit texts the window writes later, and the three dialogs.
+    void render()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        Windows w(language);
+        TForm1 &form = *w.form;
+        QCOMPARE(form.Button1->text(), texts[0]);
+        QCOMPARE(form.PageControl1->tabText(0), texts[1]);
+        QCOMPARE(form.Config1->text(), texts[2]);
+        QCOMPARE(w.form3->Label1->text(), texts[3]);
+        QCOMPARE(w.form4->Label1->text(), texts[4]);
+        QCOMPARE(w.form2->Button1->text(), texts[5]);
+
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        VerifyFits(form.PageControl1->tabBar());
+        for (int tab = 0; tab < form.PageControl1->count(); ++tab) {
+            form.PageControl1->setCurrentIndex(tab);
+            VerifyChildren(form.PageControl1->widget(tab));
+        }
+        VerifyChildren(form.Panel1);
+
+        // Texts written after the start are fitted when they are painted.
+        const QList<std::function<void()>> writers = {
+            [&] { form.SetLinkLost(); },
+            [&] { form.ShowHeaterMode(1); },
+            [&] { form.ShowHeaterMode(4); },
+            [&] { form.ShowHeaterMode(255); },
+            [&] {
+                form.UpDown2->setPosition(95);
+                form.UpdateSettingLabels();
+            },
+        };
+        form.PageControl1->setCurrentWidget(form.TabSheet2);
+        for (const auto &write : writers) {
+            write();
+            form.repaint();
+            VerifyFits(form.LabelPechka);
+            VerifyFits(form.Label14);
+        }
+
+        for (QDialog *dialog :
+             {static_cast<QDialog *>(w.form2.get()), static_cast<QDialog *>(w.form3.get()),
+              static_cast<QDialog *>(w.form4.get())}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            VerifyChildren(dialog);
+            dialog->hide();
+        }
+    }
+
+    // With the fonts the window was drawn for nothing shrinks; without them the texts that
+    // would be cut off get a smaller font and nothing else does.
+    void fontsShrinkOnlyWhereNeeded()
+    {
+        Windows w(QStringLiteral("bg"));
+        TForm1 &form = *w.form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStringList shrunk;
+        const QList<QPair<QWidget *, int>> designed = {
+            {form.Button11, kButtonPixels},     {form.Button12, kButtonPixels},
+            {form.Button1, kButtonPixels},      {form.Label10, kTextPixels},
+            {form.Label16, kTextPixels},        {form.LabelPechka, kStatusPixels},
+            {form.LabelCalvento, kTitlePixels}, {form.PageControl1->tabBar(), kTextPixels},
+        };
+        for (const auto &[widget, pixels] : designed) {
+            QVERIFY(widget->font().pixelSize() <= pixels);
+            if (widget->font().pixelSize() < pixels) {
+                shrunk << widget->objectName();
+            }
+        }
+        if (kFallbackFonts) {
+            // The one the Liberation-less system cut off.
+            QVERIFY2(shrunk.contains(QStringLiteral("Button12")), qPrintable(shrunk.join(u' ')));
+            QVERIFY2(!shrunk.contains(QStringLiteral("Button1")), qPrintable(shrunk.join(u' ')));
+        } else {
+            QCOMPARE(shrunk, QStringList());
+        }
+    }
+
+    // The language changes texts only: the same geometry and enabling of the client area, in
+    // the start state and after the controls were set for a burning heater, and the same
+    // dialogs with their buttons in the same places. (A dialog's label grows to hold a text
+    // wider than its designed box; a menu bar is as high as its font's glyphs for the text,
+    // which on a font setup without Liberation differ between the two scripts.)
+    void sameShapeInBothLanguages()
+    {
+        Windows bulgarian(QStringLiteral("bg"));
+        Windows english(QStringLiteral("en"));
+        for (TForm1 *form : {bulgarian.form.get(), english.form.get()}) {
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+        }
+        if (!kFallbackFonts) {
+            QCOMPARE(english.form->size(), bulgarian.form->size());
+        }
+        QCOMPARE(ShapeOf(*english.form->centralWidget()),
+                 ShapeOf(*bulgarian.form->centralWidget()));
+        english.form->ShowHeaterMode(2);
+        bulgarian.form->ShowHeaterMode(2);
+        QCOMPARE(ShapeOf(*english.form->centralWidget()),
+                 ShapeOf(*bulgarian.form->centralWidget()));
+        const QList<QPair<QDialog *, QDialog *>> dialogs = {
+            {english.form2.get(), bulgarian.form2.get()},
+            {english.form3.get(), bulgarian.form3.get()},
+            {english.form4.get(), bulgarian.form4.get()}};
+        for (const auto &[inEnglish, inBulgarian] : dialogs) {
+            QCOMPARE(inEnglish->size(), inBulgarian->size());
+            QCOMPARE(inEnglish->findChild<QPushButton *>()->geometry(),
+                     inBulgarian->findChild<QPushButton *>()->geometry());
+        }
+    }
+
+    // The same operator actions send the same frames in either language.
+    void sameFramesInBothLanguages()
+    {
+        QList<QList<int>> frames;
+        for (const QString &language : {QStringLiteral("bg"), QStringLiteral("en")}) {
+            InstallWindowLanguage(*qApp, language);
+            HeaterWindowFixture w;
+            QVERIFY(w.start());
+            w.form->SeedLastAccepted();
+            QVERIFY(w.link());
+            w.form->Button3->click();
+            w.form->Button4->click();
+            w.form->UpDown1->rightArrow()->click();
+            w.form->Button11->click();
+            frames << (w.commands() + w.arguments());
+            w.reset();
+        }
+        QCOMPARE(frames[1], frames[0]);
+        QVERIFY(!frames[0].isEmpty());
+    }
+
+    void summaryInEnglish()
+    {
+        Windows w(QStringLiteral("en"));
+        w.form->FillSettingsSummary();
+        const QStringList expected = {
+            "Settings",
+            "Fuel Pump Ignition Mode = 70",
+            "Fuel Pump Burning Mode 1 = 70",
+            "Fuel Pump Burning Mode 2 = 70",
+            "Turbine Ignition Mode = 5",
+            "Turbine Burning Mode 1 = 5",
+            "Turbine Burning Mode 2 = 5",
+            "Run Time = 60",
+            "CABIN FAN ALWAYS ON",
+        };
+        QCOMPARE(w.form->Memo1->toPlainText().split(u'\n'), expected);
+        QCOMPARE(EncodeSummary(w.form->Memo1->toPlainText()),
+                 QByteArray("\xEF\xBB\xBF") + (expected.join("\r\n") + "\r\n").toUtf8());
+    }
+
+    void qtTextsFollow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("translated");
+        QTest::newRow("bg: Qt's Bulgarian") << "bg" << true;
+        QTest::newRow("en: Qt's own") << "en" << false;
+    }
+
+    // The save dialog's and message boxes' texts come from Qt's translation.
+    void qtTextsFollow()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, translated);
+        InstallWindowLanguage(*qApp, language);
+        for (const auto &[context, text] :
+             {std::pair{"QFileDialog", "File &name:"}, std::pair{"QPlatformTheme", "Cancel"}}) {
+            const QString shown = QCoreApplication::translate(context, text);
+            QCOMPARE(shown != QString::fromLatin1(text), translated);
+        }
+    }
+
+    void choice_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("nothing: Bulgarian") << QByteArray() << ""
+                                            << "bg";
+        QTest::newRow("setting") << QByteArray("Language=en\n") << ""
+                                 << "en";
+        QTest::newRow("setting with a region and case")
+            << QByteArray("[General]\nLanguage=EN_gb\n") << ""
+            << "en";
+        QTest::newRow("command line over setting") << QByteArray("Language=en\n") << "bg"
+                                                   << "bg";
+        QTest::newRow("command line alone") << QByteArray() << "en-US"
+                                            << "en";
+        QTest::newRow("unknown: Bulgarian") << QByteArray("Language=de\n") << ""
+                                            << "bg";
+        QTest::newRow("empty setting") << QByteArray("Language=\n") << ""
+                                       << "bg";
+    }
+
+    void choice()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, requested);
+        QFETCH(QString, chosen);
+        writeSettings(settings);
+        const QByteArray before = settings;
+        if (chosen == QStringLiteral("bg") && settings.contains("de")) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\"de\"")));
+        }
+        QCOMPARE(InstallWindowLanguage(*qApp, requested), chosen);
+        TForm1 form;
+        QCOMPARE(form.Button1->text(), chosen == QStringLiteral("en") ? QStringLiteral("START")
+                                                                      : QStringLiteral("СТАРТ"));
+        // The setting is the user's: reading it never writes the file.
+        QFile file(m_config.filePath(QStringLiteral("Calvento.conf")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        writeSettings(QByteArray());
+    }
+};
+
+// The fallback build points fontconfig at a font setup of DejaVu alone before anything asks
+// for a font.
+int main(int argc, char *argv[])
+{
+#ifdef CALVENTO_FALLBACK_FONTS
+    QTemporaryDir fonts;
+    const QByteArray config =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+        "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>" +
+        QFile::encodeName(fonts.path()) + "</cachedir></fontconfig>\n";
+    QFile file(fonts.filePath(QStringLiteral("fonts.conf")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) {
+        return 2;
+    }
+    file.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
+#endif
+    QApplication app(argc, argv);
+    TestLanguages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_languages.moc"
