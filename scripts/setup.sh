@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-liberation xvfb xauth
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do
