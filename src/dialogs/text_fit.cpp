@@ -31,7 +31,10 @@ bool LabelFits(const QLabel &label)
             return false;
         }
     }
-    return metrics.height() + (lines.size() - 1) * metrics.lineSpacing() <= box.height();
+    // A label in a layout is given the height its font asks for; only its width is fixed.
+    const bool heightFollowsFont = label.parentWidget() && label.parentWidget()->layout();
+    return heightFollowsFont ||
+           metrics.height() + (lines.size() - 1) * metrics.lineSpacing() <= box.height();
 }
 
 bool Fits(QWidget *widget)

@@ -327,6 +327,8 @@ private:
     void enterMenuBar();
     void leaveMenuBar();
     void describeControls();
-    bool m_menuByF10 = false;            // the menu bar has the focus through F10
-    QPointer<QWidget> m_focusBeforeMenu; // where F10 came from, to go back to
+    void returnFocus();
+    QPointer<QWidget> m_focusTakenByDisabling; // a control that lost the focus by being disabled
+    bool m_menuByF10 = false;                  // the menu bar has the focus through F10
+    QPointer<QWidget> m_focusBeforeMenu;       // where F10 came from, to go back to
 };

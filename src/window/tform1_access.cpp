@@ -2,6 +2,7 @@
 #include "tform1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +41,38 @@ void TForm1::setUpKeyboard()
     connect(menuKey, &QShortcut::activated, this, &TForm1::enterMenuBar);
     menuBar()->installEventFilter(this);
     connect(Config1, &QAction::triggered, this, &TForm1::leaveMenuBar);
+
+    // The control groups disable the control that has the focus (START while it starts the
+    // heater, STOP at every mode poll while it burns); Qt then parks the focus on the tab
+    // bar. Once the routine has set the enabling, the focus goes back, or on to the next
+    // control that can take it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+        if (old && !old->isEnabled() && isAncestorOf(old) && !m_focusTakenByDisabling) {
+            m_focusTakenByDisabling = old;
+            QMetaObject::invokeMethod(this, &TForm1::returnFocus, Qt::QueuedConnection);
+        }
+    });
+}
+
+void TForm1::returnFocus()
+{
+    QWidget *lost = m_focusTakenByDisabling;
+    m_focusTakenByDisabling = nullptr;
+    // Only from where Qt parked it: a focus the operator has moved meanwhile stays.
+    QWidget *now = QApplication::focusWidget();
+    if (!lost || (now && now != PageControl1->tabBar() && now->window() == this)) {
+        return;
+    }
+    for (QWidget *next = lost; next; next = next->nextInFocusChain()) {
+        if (next->isEnabled() && next->isVisible() && next->window() == this &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (next->nextInFocusChain() == lost) {
+            return;
+        }
+    }
 }
 
 void TForm1::enterMenuBar()

@@ -297,6 +297,35 @@ private slots:
         QTRY_VERIFY(w.form->Button3->hasFocus());
     }
 
+    void focusFollowsTheEnabling_data()
+    {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("START: on to STOP") << "Button1"
+                                           << "Button2";
+        QTest::newRow("glow plug on: on to its off") << "Button3"
+                                                     << "Button4";
+        QTest::newRow("a mode poll while burning keeps STOP") << ""
+                                                              << "Button2";
+    }
+
+    // A control that the routines disable under the focus hands it on, so the keyboard
+    // operator is never left on the tab bar.
+    void focusFollowsTheEnabling()
+    {
+        QFETCH(QString, pressed);
+        QFETCH(QString, focus);
+        QVERIFY(w.link());
+        auto *start = w.form->findChild<QWidget *>(pressed.isEmpty() ? focus : pressed);
+        showOn(w.form->TabSheet1, start);
+        if (pressed.isEmpty()) {
+            w.form->ShowHeaterMode(2);
+        } else {
+            QTest::keyClick(start, Qt::Key_Space);
+        }
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+
     void focusIsVisible_data()
     {
         QTest::addColumn<int>("tab");

@@ -231,7 +231,7 @@ private slots:
     }
 
     // With the fonts the window was drawn for nothing shrinks; without them the texts that
-    // would be cut off get a smaller font and nothing else does.
+    // would be cut off get a smaller font and the others keep theirs.
     void fontsShrinkOnlyWhereNeeded()
     {
         Windows w(QStringLiteral("bg"));
@@ -239,22 +239,36 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QStringList shrunk;
-        const QList<QPair<QWidget *, int>> designed = {
-            {form.Button11, kButtonPixels},     {form.Button12, kButtonPixels},
-            {form.Button1, kButtonPixels},      {form.Label10, kTextPixels},
-            {form.Label16, kTextPixels},        {form.LabelPechka, kStatusPixels},
-            {form.LabelCalvento, kTitlePixels}, {form.PageControl1->tabBar(), kTextPixels},
-        };
-        for (const auto &[widget, pixels] : designed) {
-            QVERIFY(widget->font().pixelSize() <= pixels);
-            if (widget->font().pixelSize() < pixels) {
-                shrunk << widget->objectName();
+        for (int tab = 0; tab < form.PageControl1->count(); ++tab) {
+            form.PageControl1->setCurrentIndex(tab);
+            form.repaint(); // labels are fitted again when painted
+            for (QWidget *widget : form.findChildren<QWidget *>()) {
+                int pixels = 0;
+                if (widget->window() != &form) {
+                    continue; // the dialogs, which have fonts of their own
+                } else if (widget == form.LabelPechka) {
+                    pixels = kStatusPixels;
+                } else if (widget == form.LabelCalvento) {
+                    pixels = kTitlePixels;
+                } else if (qobject_cast<QLabel *>(widget) || qobject_cast<QTabBar *>(widget)) {
+                    pixels = kTextPixels;
+                } else if (qobject_cast<QPushButton *>(widget)) {
+                    pixels = kButtonPixels;
+                } else {
+                    continue;
+                }
+                QVERIFY2(widget->font().pixelSize() <= pixels, qPrintable(widget->objectName()));
+                if (widget->font().pixelSize() < pixels && !shrunk.contains(widget->objectName())) {
+                    shrunk << widget->objectName();
+                }
             }
         }
         if (kFallbackFonts) {
-            // The one the Liberation-less system cut off.
+            // The one the Liberation-less system cut off; the short texts keep their size.
             QVERIFY2(shrunk.contains(QStringLiteral("Button12")), qPrintable(shrunk.join(u' ')));
-            QVERIFY2(!shrunk.contains(QStringLiteral("Button1")), qPrintable(shrunk.join(u' ')));
+            for (const char *kept : {"Button1", "Label12", "Label16", "LabelPechka"}) {
+                QVERIFY2(!shrunk.contains(QLatin1String(kept)), qPrintable(shrunk.join(u' ')));
+            }
         } else {
             QCOMPARE(shrunk, QStringList());
         }
