@@ -56,7 +56,8 @@ Picture::Picture(QWidget *parent) : QWidget(parent)
 void Picture::setButton(bool button)
 {
     m_button = button;
-    setFocusPolicy(button ? Qt::StrongFocus : Qt::NoFocus);
+    // Reached by Tab; a mouse click saves without moving the focus, as before.
+    setFocusPolicy(button ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void Picture::setImage(const QPixmap &image)
