@@ -3,6 +3,7 @@
 // SIGINT or SIGTERM.
 
 #include "port_names.h"
+#include "program_command_line.h"
 #include "stop_signals.h"
 #include "user_settings.h"
 #include "virtual_heater.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -27,13 +29,14 @@ struct Options
     std::exit(1);
 }
 
-Options parseOptions(const QCoreApplication &app)
+// Reads the options; a usage error, --help and --version set the exit status instead.
+std::optional<Options> parseOptions(const QStringList &arguments, int &exitStatus)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated heater controller on a pseudo-terminal. Prints the slave path and a stable "
-        "device path, one a line, and runs until interrupted."));
-    parser.addHelpOption();
+    ProgramCommandLine commandLine(
+        QStringLiteral("virtual-heater"),
+        QStringLiteral("Simulated heater controller on a pseudo-terminal. Prints the slave path "
+                       "and a stable device path, one a line, and runs until interrupted."));
+    QCommandLineParser &parser = commandLine.parser();
     const QCommandLineOption registerOption(
         QStringLiteral("register"),
         QStringLiteral("Write the Devices entry <port>=<device path> so the tool finds the heater "
@@ -46,20 +49,26 @@ Options parseOptions(const QCoreApplication &app)
     const QCommandLineOption wireTimeOption(
         QStringLiteral("wire-time"), QStringLiteral("Take as long as 9600 baud would per byte."));
     parser.addOptions({registerOption, settingsOption, wireTimeOption});
-    parser.process(app);
 
     Options options;
-    options.wireTime = parser.isSet(wireTimeOption);
-    options.settingsFile = parser.value(settingsOption);
-    if (parser.isSet(registerOption)) {
-        options.registerNumber = PortNumberOf(parser.value(registerOption));
-        if (options.registerNumber == 0) {
-            fail(QStringLiteral("--register takes a port such as COM7, not \"%1\"")
-                     .arg(parser.value(registerOption)));
+    if (commandLine.parse(arguments)) {
+        options.wireTime = parser.isSet(wireTimeOption);
+        options.settingsFile = parser.value(settingsOption);
+        if (parser.isSet(registerOption)) {
+            options.registerNumber = PortNumberOf(parser.value(registerOption));
+            if (options.registerNumber == 0) {
+                commandLine.setUsageError(
+                    QStringLiteral("--register takes a port such as COM7, not '%1'.")
+                        .arg(parser.value(registerOption)));
+            }
+        }
+        if (parser.isSet(settingsOption) && !parser.isSet(registerOption)) {
+            commandLine.setUsageError(QStringLiteral("--settings needs --register."));
         }
     }
-    if (parser.isSet(settingsOption) && options.registerNumber == 0) {
-        fail(QStringLiteral("--settings needs --register"));
+    if (!commandLine.runs()) {
+        exitStatus = commandLine.finish();
+        return std::nullopt;
     }
     return options;
 }
@@ -84,7 +93,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("virtual-heater"));
-    const Options options = parseOptions(app);
+    int exitStatus = 0;
+    const std::optional<Options> options = parseOptions(QCoreApplication::arguments(), exitStatus);
+    if (!options) {
+        return exitStatus;
+    }
 
     StopSignals stopSignals;
     if (!stopSignals.isValid()) {
@@ -92,12 +105,12 @@ int main(int argc, char *argv[])
     }
     VirtualHeater heater;
     heater.setLogging(false); // nobody reads the log here, and a demo may run for days
-    heater.setWireTime(options.wireTime);
+    heater.setWireTime(options->wireTime);
     if (!heater.start()) {
         fail(QStringLiteral("cannot open a pseudo-terminal"));
     }
-    if (options.registerNumber != 0 && !registerDevice(options, heater.devicePath())) {
-        fail(QStringLiteral("cannot write %1").arg(options.settingsFile));
+    if (options->registerNumber != 0 && !registerDevice(*options, heater.devicePath())) {
+        fail(QStringLiteral("cannot write %1").arg(options->settingsFile));
     }
 
     std::printf("%s\n%s\n", qPrintable(heater.slavePath()), qPrintable(heater.devicePath()));
