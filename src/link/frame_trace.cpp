@@ -45,22 +45,32 @@ bool FrameTrace::open(const QString &path, QString *error)
     return true;
 }
 
+double FrameTrace::elapsedMs() const
+{
+    return m_clock.isValid() ? double(m_clock.nsecsElapsed()) / 1e6 : 0.0;
+}
+
 void FrameTrace::frame(Direction direction, const QByteArray &bytes, const QString &what)
 {
-    write(direction, bytes, what);
+    write(elapsedMs(), direction, bytes, what);
+}
+
+void FrameTrace::frameAt(double milliseconds, Direction direction, const QByteArray &bytes,
+                         const QString &what)
+{
+    write(milliseconds, direction, bytes, what);
 }
 
 void FrameTrace::event(const QString &what)
 {
-    write(Direction::None, {}, what);
+    write(elapsedMs(), Direction::None, {}, what);
 }
 
-void FrameTrace::write(Direction direction, const QByteArray &bytes, const QString &what)
+void FrameTrace::write(double milliseconds, Direction direction, const QByteArray &bytes,
+                       const QString &what)
 {
     const std::lock_guard lock(m_mutex);
-    if (!m_file.isOpen()) {
-        return;
+    if (m_file.isOpen()) {
+        m_file.write(formatLine(milliseconds, direction, bytes, what).toUtf8() + '\n');
     }
-    const double ms = double(m_clock.nsecsElapsed()) / 1e6;
-    m_file.write(formatLine(ms, direction, bytes, what).toUtf8() + '\n');
 }

@@ -39,8 +39,14 @@ public:
     void frame(Direction direction, const QByteArray &bytes, const QString &what);
     void event(const QString &what);
 
+    // For an event noted now and written a little later: its time, and the write with it.
+    double elapsedMs() const;
+    void frameAt(double milliseconds, Direction direction, const QByteArray &bytes,
+                 const QString &what);
+
 private:
-    void write(Direction direction, const QByteArray &bytes, const QString &what);
+    void write(double milliseconds, Direction direction, const QByteArray &bytes,
+               const QString &what);
 
     std::mutex m_mutex;
     QFile m_file;
