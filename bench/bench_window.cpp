@@ -11,6 +11,7 @@
 #include "virtual_heater.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QSettings>
@@ -240,6 +241,34 @@ void benchPolling(VirtualHeater &heater, TForm1 &form, int seconds)
                    use.percentOfCore() < kCpuTargetPercent);
 }
 
+// Five seconds of noise at pty speed while the window polls: memory before and after, and
+// how long after the noise the link is back.
+void benchFlood(VirtualHeater &heater, TForm1 &form)
+{
+    form.Timer1.start();
+    idleFor(3000);
+    const double before = ResidentMegabytes(QStringLiteral("self"));
+    heater.setFlood(true);
+    idleFor(5000);
+    heater.setFlood(false);
+    const double after = ResidentMegabytes(QStringLiteral("self"));
+    QElapsedTimer sinceFlood;
+    sinceFlood.start();
+    // The link was lost under the noise; it counts as back once a tick has linked again.
+    while (form.Connected && sinceFlood.elapsed() < 5000) {
+        idleFor(10);
+    }
+    while (!form.Connected && sinceFlood.elapsed() < 60000) {
+        idleFor(10);
+    }
+    form.Timer1.stop();
+    PrintRow(QStringLiteral("resident memory before 5 s of noise at pty speed"), before, "MB");
+    PrintTargetRow(QStringLiteral("resident memory after it"), after, "MB",
+                   QStringLiteral("< before + 5 MB"), after < before + 5);
+    PrintTargetRow(QStringLiteral("link back after the noise"), double(sinceFlood.elapsed()) / 1000,
+                   "s", QStringLiteral("< 10 s"), form.Connected && sinceFlood.elapsed() < 10000);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -272,5 +301,6 @@ int main(int argc, char **argv)
     benchWireTime(heater, form);
     benchSilentWait(heater, form);
     benchPolling(heater, form, pollingSeconds);
+    benchFlood(heater, form);
     return 0;
 }

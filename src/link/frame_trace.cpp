@@ -17,6 +17,18 @@ const char *directionText(FrameTrace::Direction direction)
 
 } // namespace
 
+FrameTrace::~FrameTrace()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+}
+
 QString FrameTrace::formatLine(double milliseconds, Direction direction, const QByteArray &bytes,
                                const QString &what)
 {
@@ -42,7 +54,15 @@ bool FrameTrace::open(const QString &path, QString *error)
         return false;
     }
     m_clock.start();
+    m_writer = std::thread([this] { writeLoop(); });
     return true;
+}
+
+void FrameTrace::flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock,
+                   [this] { return (m_pending.empty() && !m_writing) || !m_writer.joinable(); });
 }
 
 double FrameTrace::elapsedMs() const
@@ -52,25 +72,46 @@ double FrameTrace::elapsedMs() const
 
 void FrameTrace::frame(Direction direction, const QByteArray &bytes, const QString &what)
 {
-    write(elapsedMs(), direction, bytes, what);
+    frameAt(elapsedMs(), direction, bytes, what);
+}
+
+void FrameTrace::event(const QString &what)
+{
+    frameAt(elapsedMs(), Direction::None, {}, what);
 }
 
 void FrameTrace::frameAt(double milliseconds, Direction direction, const QByteArray &bytes,
                          const QString &what)
 {
-    write(milliseconds, direction, bytes, what);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_writer.joinable()) {
+            return;
+        }
+        m_pending.push_back({milliseconds, direction, bytes, what});
+    }
+    m_changed.notify_all();
 }
 
-void FrameTrace::event(const QString &what)
+void FrameTrace::writeLoop()
 {
-    write(elapsedMs(), Direction::None, {}, what);
-}
-
-void FrameTrace::write(double milliseconds, Direction direction, const QByteArray &bytes,
-                       const QString &what)
-{
-    const std::lock_guard lock(m_mutex);
-    if (m_file.isOpen()) {
-        m_file.write(formatLine(milliseconds, direction, bytes, what).toUtf8() + '\n');
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_pending.empty() || m_stopping; });
+        if (m_pending.empty()) {
+            return; // stopping, and everything noted is written
+        }
+        std::deque<Entry> taken;
+        taken.swap(m_pending);
+        m_writing = true;
+        lock.unlock();
+        for (const Entry &entry : taken) {
+            m_file.write(
+                formatLine(entry.milliseconds, entry.direction, entry.bytes, entry.what).toUtf8() +
+                '\n');
+        }
+        lock.lock();
+        m_writing = false;
+        m_changed.notify_all();
     }
 }

@@ -214,6 +214,7 @@ private slots:
         m_heater->writeRaw(QByteArray::fromHex("55AA010203FC0D"));
         QTest::qWait(300);
         m_port->ClosePort();
+        trace.flush();
         QFile file(folder.filePath(QStringLiteral("trace.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();

@@ -84,6 +84,7 @@ private slots:
         w.form->Timer1Timer();
         QVERIFY(!w.form->Connected);
         w.form->portUnit().ClosePort();
+        trace.flush();
 
         QFile file(folder.filePath(QStringLiteral("trace.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
