@@ -263,6 +263,7 @@ private:
     void ShowNoPortFound();
     void ShowPortOpenFailed();
     static QString PermissionHint(const QString &devicePath);
+    static QString WithSettingsProblems(const QString &hint);
     QString AskSaveFileName();
     void ShowFileError(const QString &message);
 
@@ -272,6 +273,7 @@ private:
     QStringList m_permissionDenied;
     QString m_requestedPort;
     bool m_shown = false;
+    bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer
 
     // One builder per part of the window.
     void BuildWindow();
