@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from this build with CPack and checks what dpkg-deb says of it: the
 # version, the dependencies dpkg-shlibdeps found plus the fonts, and every file a desktop needs.
-# The installed tree must pass AppStream's own check of metainfo, desktop entry and icons.
+# The installed tree must pass AppStream's own check of metainfo, desktop entry and icons, and
+# the metainfo's newest release must be this version.
 # Usage: check_deb.sh <CPackConfig.cmake> <output folder> <version>
 set -euo pipefail
 config=$1
@@ -43,4 +44,6 @@ done
 tree="$out/tree"
 dpkg-deb --extract "$deb" "$tree"
 appstreamcli validate-tree --no-net "$tree" || fail "the installed tree fails appstreamcli validate-tree"
+newest=$(grep -o -m1 '<release version="[^"]*"' "$tree/usr/share/metainfo/org.calvento.Calvento.metainfo.xml")
+[ "$newest" = "<release version=\"$version\"" ] || fail "the metainfo's newest release is not $version: $newest"
 exit "$failed"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual page renders without a warning, and it tells of every option the tool's --help
-# lists. Usage: check_man_page.sh <page> <calvento program>
+# The manual page renders without a warning, names the version the tool prints, and tells of
+# every option the tool's --help lists. Usage: check_man_page.sh <page> <calvento program>
 set -euo pipefail
 page=$1
 program=$2
@@ -19,6 +19,13 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES; do
     exit 1
   fi
 done
+
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version)
+if ! grep -q "^\.TH .*\"Calvento ${version#calvento }\"" "$page"; then
+  echo "the title line of $page does not name $version:"
+  grep '^\.TH' "$page"
+  exit 1
+fi
 
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help)
 options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
