@@ -5,6 +5,7 @@
 namespace {
 
 const QString kPortOption = QStringLiteral("port");
+const QString kTraceOption = QStringLiteral("trace");
 
 // The options QGuiApplication, QApplication and the platform plugins read for themselves.
 // They are accepted with one dash or two, as Qt does, and never shown in the help.
@@ -37,6 +38,11 @@ void ToolCommandLine::addToolOptions()
         kPortOption,
         QStringLiteral("Open <port> (COM1..COM255) at start instead of the remembered port."),
         QStringLiteral("port")));
+    m_commandLine.parser().addOption(QCommandLineOption(
+        kTraceOption,
+        QStringLiteral("Append a line for every frame sent and received and every line and link "
+                       "event to <file>."),
+        QStringLiteral("file")));
 }
 
 void ToolCommandLine::addQtOptions()
@@ -55,6 +61,7 @@ void ToolCommandLine::addQtOptions()
 void ToolCommandLine::readToolOptions()
 {
     const QCommandLineParser &parser = m_commandLine.parser();
+    m_options.traceFile = parser.value(kTraceOption);
     if (parser.isSet(kPortOption)) {
         const QString port = parser.value(kPortOption);
         const int number = PortNumberOf(port);
