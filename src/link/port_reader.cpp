@@ -68,6 +68,7 @@ bool PortReader::openDevice()
     port->setFlowControl(QSerialPort::NoFlowControl);
     if (!port->open(QIODevice::ReadWrite)) {
         m_lastOpenError = port->error();
+        m_lastOpenErrorText = port->errorString();
         return false;
     }
     m_lastOpenError = QSerialPort::NoError;

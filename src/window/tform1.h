@@ -259,14 +259,20 @@ private:
     void ShowSelectedDevice();
     void ShowNoPortFound();
     void ShowPortOpenFailed();
-    static QString PermissionHint(const QString &devicePath);
     QString AskSaveFileName();
     void ShowFileError(const QString &message);
 
     PortUnit m_portUnit;
     CommandExchange m_exchange{m_portUnit};
     PortTable m_portTable;
-    QStringList m_permissionDenied;
+    // The devices the port search could not open, and why; told when no port opened.
+    struct RefusedDevice
+    {
+        QString path;
+        QSerialPort::SerialPortError error;
+        QString reason;
+    };
+    QList<RefusedDevice> m_refusedDevices;
     bool m_shown = false;
 
     // One builder per part of the window.
