@@ -350,9 +350,7 @@ PortOpenFacts gatherPortOpenFacts(const QString &device, QSerialPort::SerialPort
     // name the target.
     const QString opened = ResolveDevicePath(device);
     const QByteArray path = QFile::encodeName(opened);
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::stat(path.constData(), &status) != 0) {
         facts.exists = false;
         return facts;
