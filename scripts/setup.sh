@@ -2,8 +2,8 @@
 # Installs the Debian packages the build and the tests need. Does nothing when all are present.
 set -euo pipefail
 
-packages=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-liberation xvfb xauth
-          clang libclang-rt-14-dev)
+packages=(cmake g++ qt6-base-dev qt6-serialport-dev qt6-translations-l10n fonts-liberation
+          xvfb xauth clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

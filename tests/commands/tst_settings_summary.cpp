@@ -1,12 +1,18 @@
 #include "heater_window_fixture.h"
 #include "pseudo_terminal.h"
+#include "qt_translation.h"
 #include "settings_summary.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <csignal>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
@@ -329,6 +335,30 @@ private slots:
         QCOMPARE(::stat(nameBytes.constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0646));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.txt"});
+    }
+
+    // The save dialog and the error box are Qt's own: with Qt's translation loaded, as the
+    // program does at start, they speak Bulgarian like the window.
+    void qtDialogsSpeakBulgarian()
+    {
+        std::unique_ptr<QTranslator> translator(loadQtTranslation(*qApp));
+        QVERIFY2(translator, "Qt's translations are missing (qt6-translations-l10n)");
+
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Calvento"), QStringLiteral("x"),
+                        QMessageBox::Ok);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("Добре"));
+
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QStringList texts;
+        for (const QAbstractButton *button : buttons->buttons()) {
+            texts.append(button->text());
+        }
+        QVERIFY2(texts.contains(QStringLiteral("&Запазване")), qPrintable(texts.join(u'|')));
+        QCoreApplication::removeTranslator(translator.get());
     }
 };
 
