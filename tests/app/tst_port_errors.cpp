@@ -1,6 +1,6 @@
+#include "pseudo_terminal.h"
 #include "startup_fixture.h"
 #include "user_settings.h"
-#include "virtual_heater.h"
 
 #include <QLabel>
 #include <QSerialPort>
@@ -14,16 +14,15 @@ class TestPortErrors : public QObject
 
 private:
     StartupFixture w;
-    std::vector<std::unique_ptr<VirtualHeater>> m_heaters;
+    // The ports need not answer: they only have to open, or be held.
+    std::vector<std::unique_ptr<PseudoTerminal>> m_ports;
 
-    VirtualHeater &addHeater(int number)
+    QString addPort(int number)
     {
-        m_heaters.push_back(std::make_unique<VirtualHeater>());
-        VirtualHeater &heater = *m_heaters.back();
-        if (heater.start()) {
-            UserSettings::saveDevice(number, heater.devicePath());
-        }
-        return heater;
+        m_ports.push_back(std::make_unique<PseudoTerminal>());
+        const bool opened = m_ports.back()->open();
+        UserSettings::saveDevice(number, m_ports.back()->slavePath());
+        return opened ? m_ports.back()->slavePath() : QString();
     }
 
     // A port held by this process, as a second instance of the tool would hold it.
@@ -62,7 +61,7 @@ private slots:
         onDialog = nullptr;
         m_notes.clear();
         w.closeWindows();
-        m_heaters.clear();
+        m_ports.clear();
     }
 
     // No port opened at start: of the devices refused, the note tells the one that helps
@@ -70,9 +69,9 @@ private slots:
     void noPortFoundTellsTheMostUsefulRefusal()
     {
         UserSettings::saveDevice(1, QStringLiteral("/dev/calvento-unplugged"));
-        VirtualHeater &taken = addHeater(2);
+        const QString taken = addPort(2);
         QSerialPort other;
-        other.setPortName(taken.slavePath());
+        other.setPortName(taken);
         QVERIFY(other.open(QIODevice::ReadWrite));
         w.makeWindows();
         DialogAnswerer answerer;
@@ -81,7 +80,7 @@ private slots:
 
         QCOMPARE(answerer.shown, QStringList{"TForm3"});
         const QStringList note = m_notes.value(QStringLiteral("TForm3")).split(u'\n');
-        QCOMPARE(note, (QStringList{heldMessage(taken.devicePath()),
+        QCOMPARE(note, (QStringList{heldMessage(taken),
                                     "Системата: Permission error while locking the device",
                                     "Затворете " + QCoreApplication::applicationName().left(15) +
                                         " и опитайте отново."}));
@@ -105,12 +104,12 @@ private slots:
     // Today's fault was a group hint for every refusal Qt calls a permission error.
     void portThatDidNotOpenNamesItsHolder()
     {
-        addHeater(6);
-        VirtualHeater &taken = addHeater(8);
+        addPort(6);
+        const QString taken = addPort(8);
         w.makeWindows();
         w.form->show();
         QSerialPort other;
-        other.setPortName(taken.slavePath());
+        other.setPortName(taken);
         QVERIFY(other.open(QIODevice::ReadWrite));
         DialogAnswerer answerer;
         watchNotes(answerer);
@@ -122,7 +121,7 @@ private slots:
         w.form->Config1Click();
         QCOMPARE(answerer.shown, (QStringList{"TForm2", "TForm4"}));
         const QString note = m_notes.value(QStringLiteral("TForm4"));
-        QVERIFY2(note.startsWith(heldMessage(taken.devicePath()) + u'\n'), qPrintable(note));
+        QVERIFY2(note.startsWith(heldMessage(taken) + u'\n'), qPrintable(note));
         QVERIFY(!note.contains(QStringLiteral("usermod")));
     }
 };
