@@ -311,7 +311,8 @@ private slots:
         QVERIFY(!lockFile.isEmpty());
         const qint64 pid = endedPid();
         QFile lock(lockFile);
-        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        // A fresh pseudo-terminal may reuse the number of one whose lock was left behind.
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
         lock.write(QByteArray::number(pid) + "\ncalvento\nhost\n");
         lock.close();
         const PortOpenFacts facts =
