@@ -259,6 +259,7 @@ private:
     void ShowSelectedDevice();
     void ShowNoPortFound();
     void ShowPortOpenFailed();
+    static QString WithSettingsProblems(const QString &hint);
     QString AskSaveFileName();
     void ShowFileError(const QString &message);
 
@@ -274,6 +275,7 @@ private:
     };
     QList<RefusedDevice> m_refusedDevices;
     bool m_shown = false;
+    bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer
 
     // One builder per part of the window.
     void BuildWindow();

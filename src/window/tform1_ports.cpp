@@ -83,18 +83,29 @@ bool TForm1::OpenSelectedPort()
     return device && m_portUnit.OpenDevice(device->path);
 }
 
+// The window may close inside the dialog or any of the pauses; from then on nothing is
+// reopened and no timer restarted, so the program can end.
 void TForm1::Config1Click()
 {
+    if (m_closed) {
+        return;
+    }
     Timer1.stop();
     Form2->exec();
     m_portUnit.ClosePort();
     QCoreApplication::processEvents();
-    for (int i = 0; i < kReopenPauses; ++i) {
+    for (int i = 0; i < kReopenPauses && !m_closed; ++i) {
         pause(kReopenPauseMs);
         QCoreApplication::processEvents();
     }
+    if (m_closed) {
+        return;
+    }
     if (Form2->ComboBox1->count() > 0 && !OpenSelectedPort()) {
         ShowPortOpenFailed();
+        if (m_closed) {
+            return;
+        }
         SetLinkLost();
     }
     Timer1.start();
@@ -109,6 +120,17 @@ void TForm1::ShowSelectedDevice()
     Form2->showDevice(device ? device->path : QString(), device ? device->description : QString());
 }
 
+// What the settings file held that could not be used may be why no port came: say it too.
+QString TForm1::WithSettingsProblems(const QString &hint)
+{
+    QStringList lines;
+    if (!hint.isEmpty()) {
+        lines.append(hint);
+    }
+    lines.append(UserSettings::problems());
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Of the devices the search could not open, the one whose reason helps most: a missing
 // group or another program matters more than a device that is simply not there.
 void TForm1::ShowNoPortFound()
@@ -121,16 +143,17 @@ void TForm1::ShowNoPortFound()
             best = diagnosis;
         }
     }
-    Form3->setHint(best ? best->text() : QString());
+    Form3->setHint(WithSettingsProblems(best ? best->text() : QString()));
     Form3->exec();
 }
 
 void TForm1::ShowPortOpenFailed()
 {
     const QString device = m_portUnit.lastDevice();
-    Form4->setHint(device.isEmpty() ? QString()
-                                    : diagnosePortOpen(device, m_portUnit.lastOpenError(),
-                                                       m_portUnit.lastOpenErrorText())
-                                          .text());
+    Form4->setHint(WithSettingsProblems(
+        device.isEmpty()
+            ? QString()
+            : diagnosePortOpen(device, m_portUnit.lastOpenError(), m_portUnit.lastOpenErrorText())
+                  .text()));
     Form4->exec();
 }
