@@ -60,6 +60,8 @@ public:
     bool LoadPortSetting();
     void SavePortSetting();
     void Config1Click();
+    // A port ("COMn") to open at start in place of the remembered one; empty: the remembered.
+    void setRequestedPort(const QString &entry) { m_requestedPort = entry; }
 
     // The setting rows, always treated in this order: UpDown1, UpDown4, UpDown5, UpDown7,
     // UpDown3, UpDown6, UpDown2.
@@ -255,6 +257,7 @@ private:
     void ChangeSetting(std::size_t row);
     void SettingLabelBefore(std::size_t row);
     void SettingLabelAfter(std::size_t row);
+    bool SelectStartPort();
     bool OpenSelectedPort();
     void ShowSelectedDevice();
     void ShowNoPortFound();
@@ -274,6 +277,7 @@ private:
         QString reason;
     };
     QList<RefusedDevice> m_refusedDevices;
+    QString m_requestedPort;
     bool m_shown = false;
     bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer
 
