@@ -1,5 +1,6 @@
 #include "close_on_signal.h"
 #include "frame_trace.h"
+#include "qt_translation.h"
 #include "tform1.h"
 #include "tform2.h"
 #include "tform3.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     // The application's name, not a display name: Qt would append that to the caption.
     QApplication::setApplicationName(QStringLiteral("Calvento"));
     ApplyTheme(app);
+    loadQtTranslation(app);
 
     TForm1 Form1;
     if (trace.isOpen()) {

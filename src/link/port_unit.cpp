@@ -58,11 +58,14 @@ bool PortUnit::OpenDevice(const QString &devicePath)
     return true;
 }
 
-QSerialPort::SerialPortError PortUnit::ProbeDevice(const QString &devicePath)
+QSerialPort::SerialPortError PortUnit::ProbeDevice(const QString &devicePath, QString *errorText)
 {
     QSerialPort probe;
     probe.setPortName(ResolveDevicePath(devicePath));
     if (!probe.open(QIODevice::ReadWrite)) {
+        if (errorText) {
+            *errorText = probe.errorString();
+        }
         return probe.error() == QSerialPort::NoError ? QSerialPort::OpenError : probe.error();
     }
     probe.close();

@@ -34,7 +34,9 @@ public:
     bool PortOpen() const { return m_portOpen; }
 
     // Whether a device can be opened exclusively right now; it is closed again at once.
-    static QSerialPort::SerialPortError ProbeDevice(const QString &devicePath);
+    // errorText, when given, receives the system's reason for a failure.
+    static QSerialPort::SerialPortError ProbeDevice(const QString &devicePath,
+                                                    QString *errorText = nullptr);
 
     // The reply latch.
     bool ReplyReady() const { return m_latch.ready(); }
