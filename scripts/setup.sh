@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Does nothing when all are present.
+# Installs the Debian packages that building and running the tool need; with --test also what
+# the tests, the package checks, fuzzing and the sanitizers need. Does nothing when all are
+# present. Usage: scripts/setup.sh [--test]
 set -euo pipefail
 
-packages=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-liberation xvfb xauth
-          clang libclang-rt-14-dev
-          qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n fonts-dejavu-core)
+packages=(cmake g++ qt6-base-dev qt6-serialport-dev qt6-translations-l10n
+          qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools fonts-liberation)
+case "${1:-}" in
+  "") ;;
+  --test)
+    packages+=(xvfb xauth clang libclang-rt-14-dev clang-format
+               dpkg-dev file desktop-file-utils appstream man-db fonts-dejavu-core)
+    ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,89 @@
     </message>
 </context>
 <context>
+    <name>PortDiagnosis</name>
+    <message>
+        <source>друга програма</source>
+        <translation>another program</translation>
+    </message>
+    <message>
+        <source>%1 е зает от %2 (PID %3).</source>
+        <translation>%1 is in use by %2 (PID %3).</translation>
+    </message>
+    <message>
+        <source>%1 е заключен с файла %2.</source>
+        <translation>%1 is locked by the file %2.</translation>
+    </message>
+    <message>
+        <source>%1 е зает от друга програма.</source>
+        <translation>%1 is in use by another program.</translation>
+    </message>
+    <message>
+        <source>Затворете програмата, която го ползва, и опитайте отново.</source>
+        <translation>Close the program that uses it and try again.</translation>
+    </message>
+    <message>
+        <source>Затворете %1 и опитайте отново.</source>
+        <translation>Close %1 and try again.</translation>
+    </message>
+    <message>
+        <source>%1 е заключен с останал файл %2 от програма, която вече не работи (PID %3).</source>
+        <translation>%1 is locked by the file %2, left by a program that no longer runs (PID %3).</translation>
+    </message>
+    <message>
+        <source>Изтрийте го: %1rm %2</source>
+        <translation>Delete it: %1rm %2</translation>
+    </message>
+    <message>
+        <source>%1: достъпът е отказан (група %2). Потребителят е в групата, но тази сесия е започнала преди това.</source>
+        <translation>%1: access denied (group %2). The user is in the group, but this session began before that.</translation>
+    </message>
+    <message>
+        <source>Излезте и влезте отново.</source>
+        <translation>Log out and in again.</translation>
+    </message>
+    <message>
+        <source>%1: достъпът е отказан (група %2).</source>
+        <translation>%1: access denied (group %2).</translation>
+    </message>
+    <message>
+        <source>sudo usermod -aG %1 $USER, после влезте отново.</source>
+        <translation>sudo usermod -aG %1 $USER, then log out and in again.</translation>
+    </message>
+    <message>
+        <source>%1: достъпът е отказан (собственик %2, група %3, права %4).</source>
+        <translation>%1: access denied (owner %2, group %3, permissions %4).</translation>
+    </message>
+    <message>
+        <source>%1 не е сериен порт: устройството не е терминал.</source>
+        <translation>%1 is not a serial port: the device is not a terminal.</translation>
+    </message>
+    <message>
+        <source>%1 не е сериен порт: не е устройство.</source>
+        <translation>%1 is not a serial port: it is not a device.</translation>
+    </message>
+    <message>
+        <source>Посочете устройството на адаптера (/dev/ttyUSB0, /dev/serial/by-id/…).</source>
+        <translation>Give the adapter's device (/dev/ttyUSB0, /dev/serial/by-id/…).</translation>
+    </message>
+    <message>
+        <source>%1 липсва: няма такова устройство.</source>
+        <translation>%1 is missing: there is no such device.</translation>
+    </message>
+    <message>
+        <source>Проверете дали адаптерът е включен.</source>
+        <translation>Check that the adapter is plugged in.</translation>
+    </message>
+    <message>
+        <source>%1 не се отвори.</source>
+        <translation>%1 did not open.</translation>
+    </message>
+    <message>
+        <source>Системата: %1</source>
+        <translation>The system: %1</translation>
+    </message>
+</context>
+<context>
     <name>Readouts</name>
     <message>
         <source>СТОП</source>
@@ -205,16 +288,6 @@
         <translation>SAVE</translation>
     </message>
     <message>
-        <source>%1: достъпът е отказан (група %2).
-sudo usermod -aG %2 $USER, после влезте отново.</source>
-        <translation>%1: access denied (group %2).
-sudo usermod -aG %2 $USER, then log out and in again.</translation>
-    </message>
-    <message>
-        <source>Cannot create file &quot;%1&quot;. %2</source>
-        <translation>Cannot create file &quot;%1&quot;. %2</translation>
-    </message>
-    <message>
         <source>%1, включено</source>
         <translation>%1, switched on</translation>
     </message>
@@ -241,6 +314,22 @@ sudo usermod -aG %2 $USER, then log out and in again.</translation>
     <message>
         <source>записва обобщението на настройките във файл</source>
         <translation>saves the settings summary to a file</translation>
+    </message>
+    <message>
+        <source>раздели</source>
+        <translation>sections</translation>
+    </message>
+    <message>
+        <source>It is a pipe (FIFO), not a regular file.</source>
+        <translation>It is a pipe (FIFO), not a regular file.</translation>
+    </message>
+    <message>
+        <source>It is a device, not a regular file.</source>
+        <translation>It is a device, not a regular file.</translation>
+    </message>
+    <message>
+        <source>It is not a regular file.</source>
+        <translation>It is not a regular file.</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "port_unit.h"
 
+#include "frame_trace.h"
+#include "heater_commands.h"
 #include "port_reader.h"
 #include "port_table.h"
 
@@ -20,6 +22,7 @@ bool PortUnit::OpenPort(const QString &portName)
     if (!device) {
         m_lastDevice.clear();
         m_lastOpenError = QSerialPort::DeviceNotFoundError;
+        m_lastOpenErrorText = QStringLiteral("%1 is not in the port table").arg(portName);
         return false;
     }
     return OpenDevice(device->path);
@@ -31,13 +34,14 @@ bool PortUnit::OpenDevice(const QString &devicePath)
     ClosePort();
     m_lastDevice = devicePath;
 
-    auto reader = std::make_unique<PortReader>(m_latch);
+    auto reader = std::make_unique<PortReader>(m_latch, m_trace);
     reader->moveToThread(&m_thread);
     m_thread.start();
 
     bool opened = false;
     reader->runInThread([&] { opened = reader->open(devicePath); });
     m_lastOpenError = reader->lastOpenError();
+    m_lastOpenErrorText = reader->lastOpenErrorText();
     if (!opened) {
         m_thread.quit();
         m_thread.wait();
@@ -54,11 +58,14 @@ bool PortUnit::OpenDevice(const QString &devicePath)
     return true;
 }
 
-QSerialPort::SerialPortError PortUnit::ProbeDevice(const QString &devicePath)
+QSerialPort::SerialPortError PortUnit::ProbeDevice(const QString &devicePath, QString *errorText)
 {
     QSerialPort probe;
     probe.setPortName(ResolveDevicePath(devicePath));
     if (!probe.open(QIODevice::ReadWrite)) {
+        if (errorText) {
+            *errorText = probe.errorString();
+        }
         return probe.error() == QSerialPort::NoError ? QSerialPort::OpenError : probe.error();
     }
     probe.close();
@@ -78,12 +85,25 @@ void PortUnit::ClosePort()
     m_reader.reset();
 }
 
-void PortUnit::SendFrame()
+void PortUnit::SendFrame(const QString &traceNote)
 {
     if (!m_portOpen) {
         return;
     }
     PortReader *reader = m_reader.get();
     const Frame frame = TxFrame;
-    reader->runInThread([reader, frame] { reader->write(frame); });
+    QString note;
+    if (m_trace) {
+        note = traceNote.isEmpty()
+                   ? QLatin1String(CommandName(frame[1])) + QLatin1String(" request sent")
+                   : traceNote;
+    }
+    reader->runInThread([reader, frame, note] { reader->write(frame, note); });
+}
+
+void PortUnit::traceEvent(const QString &what) const
+{
+    if (m_trace) {
+        m_trace->event(what);
+    }
 }

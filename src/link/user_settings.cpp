@@ -1,11 +1,9 @@
 #include "user_settings.h"
 
+#include "link_logging.h"
 #include "port_names.h"
 
-#include <QLoggingCategory>
 #include <QSet>
-
-Q_LOGGING_CATEGORY(lcSettings, "calvento.settings", QtWarningMsg)
 
 namespace {
 

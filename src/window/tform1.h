@@ -83,6 +83,8 @@ public:
     bool LoadPortSetting();
     void SavePortSetting();
     void Config1Click();
+    // A port ("COMn") to open at start in place of the remembered one; empty: the remembered.
+    void setRequestedPort(const QString &entry) { m_requestedPort = entry; }
 
     // --- Settings ------------------------------------------------------------------------
     // The setting rows, always treated in this order: UpDown1, UpDown4, UpDown5, UpDown7,
@@ -280,11 +282,11 @@ private:
     void changeSetting(std::size_t row);
     void settingLabelBefore(std::size_t row);
     void settingLabelAfter(std::size_t row);
+    bool selectStartPort();
     bool OpenSelectedPort();
     void ShowSelectedDevice();
     void ShowNoPortFound();
     void ShowPortOpenFailed();
-    static QString PermissionHint(const QString &devicePath);
     static QString WithSettingsProblems(const QString &hint);
     QString chooseSaveFile();
     void showSaveError(const QString &message);
@@ -292,7 +294,15 @@ private:
     PortUnit m_portUnit;
     CommandExchange m_exchange{m_portUnit};
     PortTable m_portTable;
-    QStringList m_permissionDenied;
+    // The devices the port search could not open, and why; told when no port opened.
+    struct RefusedDevice
+    {
+        QString path;
+        QSerialPort::SerialPortError error;
+        QString reason;
+    };
+    QList<RefusedDevice> m_refusedDevices;
+    QString m_requestedPort;
     bool m_shown = false;
     bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer
     std::function<QString()> m_chooseFileHook;

@@ -1,9 +1,9 @@
 #include "window_language.h"
 
+#include "qt_translation.h"
 #include "user_settings.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QTranslator>
 
@@ -32,15 +32,15 @@ void RemoveEarlierTranslators(QApplication &app)
 }
 
 // The translator is the application's child, so it lives as long as the texts it serves.
-void Install(QApplication &app, const QString &file, const QString &folder)
+void InstallEnglish(QApplication &app)
 {
     auto *translator = new QTranslator(&app);
     translator->setObjectName(kTranslatorName);
-    if (translator->load(file, folder)) {
+    if (translator->load(QStringLiteral("calvento_en"), QStringLiteral(":/translations"))) {
         QCoreApplication::installTranslator(translator);
         return;
     }
-    qCDebug(lcLanguage) << "no translation" << file << "in" << folder;
+    qCWarning(lcLanguage) << "the English translation is missing from the program";
     delete translator;
 }
 
@@ -64,11 +64,10 @@ QString InstallWindowLanguage(QApplication &app, const QString &requested)
     RemoveEarlierTranslators(app);
     if (language == kEnglish) {
         // Our texts from the translation compiled in; Qt's own texts are English already.
-        Install(app, QStringLiteral("calvento_en"), QStringLiteral(":/translations"));
-    } else {
+        InstallEnglish(app);
+    } else if (QTranslator *qt = loadQtTranslation(app)) {
         // Our texts are Bulgarian as written; Qt's own dialogs need Qt's translation.
-        Install(app, QStringLiteral("qtbase_bg"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        qt->setObjectName(kTranslatorName);
     }
     return language;
 }

@@ -1,4 +1,5 @@
 #include "command_exchange.h"
+#include "frame_trace.h"
 #include "frames.h"
 #include "heater_commands.h"
 #include "port_unit.h"
@@ -7,6 +8,7 @@
 #include "virtual_heater.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -198,6 +200,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!restored.isEmpty(), 4000);
         QVERIFY(m_port->PortOpen());
         latchOneReply();
+    }
+
+    // A run of noise that ends in a carriage return is traced with all its bytes.
+    void traceShowsARejectedCandidate()
+    {
+        QTemporaryDir folder;
+        FrameTrace trace;
+        QVERIFY(trace.open(folder.filePath(QStringLiteral("trace.txt")), nullptr));
+        m_port->ClosePort();
+        m_port->setTrace(&trace);
+        QVERIFY(m_port->OpenDevice(m_heater->devicePath()));
+        m_heater->writeRaw(QByteArray::fromHex("55AA010203FC0D"));
+        QTest::qWait(300);
+        m_port->ClosePort();
+        trace.flush();
+        QFile file(folder.filePath(QStringLiteral("trace.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.endsWith(" RX 55 AA 01 02 03 FC 0D candidate rejected\n"), text.constData());
     }
 
     // A pseudo-terminal works whatever its line settings; a real adapter does not. What the

@@ -1,5 +1,8 @@
 #include "virtual_heater.h"
 
+#include "frame_trace.h"
+#include "heater_commands.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -240,6 +243,12 @@ void VirtualHeater::readLine(qint64 now)
 void VirtualHeater::takeRun(const QByteArray &run, qint64 now)
 {
     logRecord(m_received, now, run);
+    if (m_trace) {
+        m_trace->frame(FrameTrace::Direction::Received, run,
+                       isRequest(run) ? QLatin1String(CommandName(std::uint8_t(run[1]))) +
+                                            QLatin1String(" request received")
+                                      : QStringLiteral("not a request"));
+    }
     if (!isRequest(run)) {
         return;
     }
@@ -296,6 +305,7 @@ void VirtualHeater::flushDue(qint64 now)
             continue;
         }
         logRecord(m_sent, nowUs(), bytes.left(count));
+        traceWrite(bytes.left(count));
         if (count < bytes.size()) {
             bytes.remove(0, count);
             m_outputBlocked = true; // the client is not reading; go on once it has room
@@ -303,6 +313,24 @@ void VirtualHeater::flushDue(qint64 now)
         }
         m_outgoing.pop_front();
     }
+}
+
+void VirtualHeater::setTrace(FrameTrace *trace)
+{
+    const std::lock_guard lock(m_mutex);
+    m_trace = trace;
+}
+
+void VirtualHeater::traceWrite(const QByteArray &bytes)
+{
+    if (!m_trace) {
+        return;
+    }
+    const auto reply = ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                       std::size_t(bytes.size()));
+    m_trace->frame(FrameTrace::Direction::Sent, bytes,
+                   reply ? QLatin1String(CommandName(reply->command)) + QLatin1String(" reply sent")
+                         : QStringLiteral("bytes written"));
 }
 
 void VirtualHeater::logRecord(QList<HeaterRecord> &log, qint64 now, const QByteArray &bytes)

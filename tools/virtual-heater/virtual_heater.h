@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <thread>
 
+class FrameTrace;
+
 struct HeaterRecord
 {
     qint64 atUs = 0; // VirtualHeater::nowUs() when the bytes were read or written
@@ -68,6 +70,9 @@ public:
     // Noise written as fast as the line takes it, while no reply is waiting to go out; the
     // heater still reads and answers requests in between.
     void setFlood(bool on);
+    // Every run received and every write made go into the trace as well; it must outlive
+    // the heater.
+    void setTrace(FrameTrace *trace);
     void dropLine();
     void restoreLine();
     bool lineUp() const;
@@ -93,6 +98,7 @@ private:
     void enqueue(ScheduledWrite write);
     void flushDue(qint64 now);
     void writeFlood();
+    void traceWrite(const QByteArray &bytes);
     void logRecord(QList<HeaterRecord> &log, qint64 now, const QByteArray &bytes);
 
     mutable std::mutex m_mutex;
@@ -114,6 +120,7 @@ private:
     HeaterFaults m_faults;
     int m_requestsSinceAnswerOnly = 0;
     bool m_flood = false;
+    FrameTrace *m_trace = nullptr;
     std::minstd_rand m_floodRandom{20261217};
 
     bool m_logging = true;
