@@ -50,8 +50,7 @@ int main(int argc, char *argv[])
     // The application's name, not a display name: Qt would append that to the caption.
     QApplication::setApplicationName(QStringLiteral("Calvento"));
     ApplyTheme(app);
-    // The --language option, once the command line is parsed; empty: the user's setting.
-    InstallWindowLanguage(app, QString());
+    InstallWindowLanguage(app, commandLine.options().language);
 
     TForm1 Form1;
     if (trace.isOpen()) {

@@ -6,6 +6,7 @@ namespace {
 
 const QString kPortOption = QStringLiteral("port");
 const QString kTraceOption = QStringLiteral("trace");
+const QString kLanguageOption = QStringLiteral("language");
 
 // The options QGuiApplication, QApplication and the platform plugins read for themselves.
 // They are accepted with one dash or two, as Qt does, and never shown in the help.
@@ -43,6 +44,11 @@ void ToolCommandLine::addToolOptions()
         QStringLiteral("Append a line for every frame sent and received and every line and link "
                        "event to <file>."),
         QStringLiteral("file")));
+    m_commandLine.parser().addOption(QCommandLineOption(
+        kLanguageOption,
+        QStringLiteral("Show the window in <language>: en for English, bg for Bulgarian (the "
+                       "default, or the Language setting)."),
+        QStringLiteral("language")));
 }
 
 void ToolCommandLine::addQtOptions()
@@ -62,6 +68,7 @@ void ToolCommandLine::readToolOptions()
 {
     const QCommandLineParser &parser = m_commandLine.parser();
     m_options.traceFile = parser.value(kTraceOption);
+    m_options.language = parser.value(kLanguageOption);
     if (parser.isSet(kPortOption)) {
         const QString port = parser.value(kPortOption);
         const int number = PortNumberOf(port);

@@ -10,6 +10,7 @@ struct ToolOptions
 {
     QString port;      // "COMn" to open at start instead of the remembered port; empty: remembered
     QString traceFile; // where to append the frame trace; empty: no trace
+    QString language;  // "en" for English; empty: the user's Language setting, else Bulgarian
 };
 
 // The window program's command line. Parsing needs no QApplication, so --help, --version and

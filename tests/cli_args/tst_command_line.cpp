@@ -74,6 +74,9 @@ private slots:
             << kTool << QStringList{"--port", "COM3", "--version"} << 0 << version("calvento")
             << QString();
 
+        QTest::newRow("tool --language without a value")
+            << kTool << QStringList{"--language"} << 2 << QString()
+            << "Missing value after '--language'";
         QTest::newRow("tool --trace into a missing folder")
             << kTool << QStringList{"--trace", "/nonexistent-calvento/trace.txt"} << 1 << QString()
             << "calvento: cannot open the trace file /nonexistent-calvento/trace.txt: ";

@@ -258,7 +258,10 @@ private slots:
         qInfo("resident memory %.1f MB before, %.1f MB after 2 s of noise; answered again "
               "after %lld ms",
               before, during, relinkMs);
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer holds freed memory in quarantine: resident memory says nothing there.
         QVERIFY2(during - before < 16, qPrintable(QString::number(during - before)));
+#endif
         QVERIFY2(relinkMs < 15000, "no answer after the flood");
     }
 };
