@@ -6,7 +6,8 @@
 #include <windows.h>
 #endif
 
-QStringList SettingsSummaryLines(const std::array<int, 7> &positions, const QString &fanModeCaption)
+QStringList SettingsSummaryLines(const std::array<int, kSettingCount> &positions,
+                                 const QString &fanModeCaption)
 {
     static const char *const kTexts[] = {
         "Горивна Помпа Режим Палене = ",
@@ -17,6 +18,7 @@ QStringList SettingsSummaryLines(const std::array<int, 7> &positions, const QStr
         "Турбина Режим Горене 2 = ",
         "Време на Работа = ",
     };
+    static_assert(std::size(kTexts) == kSettingCount);
     QStringList lines{QStringLiteral("Настройки")};
     for (std::size_t i = 0; i < positions.size(); ++i) {
         lines.append(QString::fromUtf8(kTexts[i]) + QString::number(positions[i]));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command_exchange.h"
+#include "heater_settings.h"
 #include "picture.h"
 #include "port_table.h"
 #include "port_unit.h"
@@ -61,17 +62,16 @@ public:
     void SavePortSetting();
     void Config1Click();
 
-    // The setting rows, always treated in this order: UpDown1, UpDown4, UpDown5, UpDown7,
-    // UpDown3, UpDown6, UpDown2.
+    // The setting rows in the order of the heater's settings table: UpDown1, UpDown4, UpDown5,
+    // UpDown7, UpDown3, UpDown6, UpDown2.
     struct SettingRow
     {
         UpDown *upDown;
-        std::uint8_t writeCode;
-        std::uint8_t readCode;
+        const HeaterSetting *setting;
     };
-    std::array<SettingRow, 7> SettingRows() const;
+    std::array<SettingRow, kSettingCount> SettingRows() const;
     // The value each row goes back to when the heater does not confirm a change.
-    std::array<int, 7> LastAccepted{};
+    std::array<int, kSettingCount> LastAccepted{};
     void SeedLastAccepted();
 
     // Settings transfer.
@@ -242,10 +242,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    static constexpr std::size_t kFuelRows = 3;
-    static constexpr std::size_t kRunTimeRow = 6;
-    static constexpr int kTurbineMaxLevel = 10;
-
     void ConnectHandlers();
     bool LinkReady() const;
     void AttemptLink();
@@ -287,8 +283,8 @@ private:
     QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text,
                             const QRect &box);
     QProgressBar *MakeBar(QWidget *parent, const char *name, int maximum, const QRect &box);
-    UpDown *MakeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
-                        int max, int start, int top, QLineEdit **edit);
+    UpDown *MakeSetting(QWidget *parent, const char *editName, const char *upDownName,
+                        const HeaterSetting &setting, int top, QLineEdit **edit);
 
     // The controls that the "all" group enables and disables.
     QList<QWidget *> AllGroup() const;

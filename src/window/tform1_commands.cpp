@@ -123,18 +123,18 @@ void TForm1::Button12Click()
 // How each setting row refreshes its unit label around the exchange.
 void TForm1::SettingLabelBefore(std::size_t row)
 {
-    if (row < kFuelRows) {
+    if (row <= kFuelBurn2) {
         UpdateSettingLabels();
-    } else if (row == kRunTimeRow) {
+    } else if (row == kRunTime) {
         Label14->setText(RunTimeText(UpDown2->position()));
     }
 }
 
 void TForm1::SettingLabelAfter(std::size_t row)
 {
-    if (row < kFuelRows) {
+    if (row <= kFuelBurn2) {
         UpdateSettingLabels();
-    } else if (row == kRunTimeRow) {
+    } else if (row == kRunTime) {
         // After the exchange 90 itself already counts as continuous, unlike everywhere else.
         Label14->setText(UpDown2->position() >= 90 ? QStringLiteral("Непрекъснато")
                                                    : QStringLiteral("Минути"));
@@ -145,52 +145,53 @@ void TForm1::SettingLabelAfter(std::size_t row)
 // the last accepted value when it did not answer.
 void TForm1::ChangeSetting(std::size_t row)
 {
-    const SettingRow setting = SettingRows()[row];
+    const SettingRow settingRow = SettingRows()[row];
     SettingLabelBefore(row);
     if (!LinkReady()) {
         return;
     }
-    const int sent = setting.upDown->position();
-    if (ExecuteCommand(setting.writeCode, std::uint8_t(sent))) {
+    const int sent = settingRow.upDown->position();
+    if (ExecuteCommand(settingRow.setting->writeCode, std::uint8_t(sent))) {
         int confirmed = m_exchange.ReplyValue();
-        if (row >= kFuelRows && row < kRunTimeRow && confirmed > kTurbineMaxLevel) {
-            confirmed = kTurbineMaxLevel;
+        const bool turbine = row >= kTurbineIgnition && row <= kTurbineBurn2;
+        if (turbine && confirmed > settingRow.setting->maximum) {
+            confirmed = settingRow.setting->maximum;
         }
-        setting.upDown->setPosition(confirmed);
+        settingRow.upDown->setPosition(confirmed);
     } else {
-        setting.upDown->setPosition(LastAccepted[row]);
+        settingRow.upDown->setPosition(LastAccepted[row]);
     }
     SettingLabelAfter(row);
-    LastAccepted[row] = setting.upDown->position();
+    LastAccepted[row] = settingRow.upDown->position();
 }
 
 void TForm1::UpDown1Click()
 {
-    ChangeSetting(0);
+    ChangeSetting(kFuelIgnition);
 }
 void TForm1::UpDown4Click()
 {
-    ChangeSetting(1);
+    ChangeSetting(kFuelBurn1);
 }
 void TForm1::UpDown5Click()
 {
-    ChangeSetting(2);
+    ChangeSetting(kFuelBurn2);
 }
 void TForm1::UpDown7Click()
 {
-    ChangeSetting(3);
+    ChangeSetting(kTurbineIgnition);
 }
 void TForm1::UpDown3Click()
 {
-    ChangeSetting(4);
+    ChangeSetting(kTurbineBurn1);
 }
 void TForm1::UpDown6Click()
 {
-    ChangeSetting(5);
+    ChangeSetting(kTurbineBurn2);
 }
 void TForm1::UpDown2Click()
 {
-    ChangeSetting(6);
+    ChangeSetting(kRunTime);
 }
 
 void TForm1::SeedLastAccepted()

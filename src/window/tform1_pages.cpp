@@ -144,19 +144,19 @@ void TForm1::BuildFuelTab(QWidget *tab)
     int top = SettingRowTop(0);
     Label16 =
         MakeLabel(tab, "Label16", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
-    UpDown1 = MakeSetting(tab, "Edit1", "UpDown1", 10, 100, 70, top, &Edit1);
+    UpDown1 = MakeSetting(tab, "Edit1", "UpDown1", kHeaterSettings[kFuelIgnition], top, &Edit1);
     Label17 = MakeLabel(tab, "Label17", QStringLiteral("7.1 Hz"), UnitBox(top));
 
     top = SettingRowTop(1);
     Label19 = MakeLabel(tab, "Label19", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
                         CaptionBox(top, kSettingHeight));
-    UpDown4 = MakeSetting(tab, "Edit4", "UpDown4", 10, 100, 70, top, &Edit4);
+    UpDown4 = MakeSetting(tab, "Edit4", "UpDown4", kHeaterSettings[kFuelBurn1], top, &Edit4);
     Label18 = MakeLabel(tab, "Label18", QStringLiteral("7.1 Hz"), UnitBox(top));
 
     top = SettingRowTop(2);
     Label21 = MakeLabel(tab, "Label21", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
                         CaptionBox(top, kSettingHeight));
-    UpDown5 = MakeSetting(tab, "Edit5", "UpDown5", 10, 100, 70, top, &Edit5);
+    UpDown5 = MakeSetting(tab, "Edit5", "UpDown5", kHeaterSettings[kFuelBurn2], top, &Edit5);
     Label20 = MakeLabel(tab, "Label20", QStringLiteral("7.1 Hz"), UnitBox(top));
 }
 
@@ -170,19 +170,19 @@ void TForm1::BuildTurbineTab(QWidget *tab)
     int top = SettingRowTop(0);
     Label27 =
         MakeLabel(tab, "Label27", QStringLiteral("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
-    UpDown7 = MakeSetting(tab, "Edit7", "UpDown7", 0, 10, 5, top, &Edit7);
+    UpDown7 = MakeSetting(tab, "Edit7", "UpDown7", kHeaterSettings[kTurbineIgnition], top, &Edit7);
     Label15 = MakeLabel(tab, "Label15", QStringLiteral("Степен"), UnitBox(top));
 
     top = SettingRowTop(1);
     Label24 = MakeLabel(tab, "Label24", QStringLiteral("РЕЖИМ ГОРЕНЕ 1"),
                         CaptionBox(top, kSettingHeight));
-    UpDown3 = MakeSetting(tab, "Edit3", "UpDown3", 0, 10, 5, top, &Edit3);
+    UpDown3 = MakeSetting(tab, "Edit3", "UpDown3", kHeaterSettings[kTurbineBurn1], top, &Edit3);
     Label28 = MakeLabel(tab, "Label28", QStringLiteral("Степен"), UnitBox(top));
 
     top = SettingRowTop(2);
     Label22 = MakeLabel(tab, "Label22", QStringLiteral("РЕЖИМ ГОРЕНЕ 2"),
                         CaptionBox(top, kSettingHeight));
-    UpDown6 = MakeSetting(tab, "Edit6", "UpDown6", 0, 10, 5, top, &Edit6);
+    UpDown6 = MakeSetting(tab, "Edit6", "UpDown6", kHeaterSettings[kTurbineBurn2], top, &Edit6);
     Label30 = MakeLabel(tab, "Label30", QStringLiteral("Степен"), UnitBox(top));
 }
 
@@ -203,11 +203,12 @@ void TForm1::BuildFanTab(QWidget *tab)
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setFont(WindowFont(kTextPixels));
     RadioButton2->setGeometry(kCaptionLeft + 20, 104, 520, kSettingHeight);
-    RadioButton2->setChecked(true);
     RadioButton1 = new QRadioButton(QStringLiteral("ВЕНТИЛАТОР КУПЕ НАД 50 ГРАДУСА"), tab);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton1->setFont(WindowFont(kTextPixels));
     RadioButton1->setGeometry(kCaptionLeft + 20, 152, 520, kSettingHeight);
+    const bool above50 = kCabinFanSetting.startMode == CabinFanMode::Above50;
+    (above50 ? RadioButton1 : RadioButton2)->setChecked(true);
 
     RadioGroup1->hide();
     RadioButton2->hide();
@@ -219,7 +220,7 @@ void TForm1::BuildOptionsTab(QWidget *tab)
     const int top = kFirstRowTop;
     Label13 = MakeLabel(tab, "Label13", QStringLiteral("ВРЕМЕ на РАБОТА"),
                         CaptionBox(top, kSettingHeight));
-    UpDown2 = MakeSetting(tab, "Edit2", "UpDown2", 0, 99, 60, top, &Edit2);
+    UpDown2 = MakeSetting(tab, "Edit2", "UpDown2", kHeaterSettings[kRunTime], top, &Edit2);
     Label14 = MakeLabel(tab, "Label14", QStringLiteral("Минути"), UnitBox(top));
 }
 

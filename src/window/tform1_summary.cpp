@@ -30,7 +30,7 @@ void TForm1::FillSettingsSummary()
 {
     UpdateSettingLabels();
     Memo1->clear();
-    std::array<int, 7> positions{};
+    std::array<int, kSettingCount> positions{};
     const auto rows = SettingRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         positions[i] = rows[i].upDown->position();

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "heater_settings.h"
+
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
 
-// What the heater's controller holds. Settings are in the order fuel ignition, fuel burn 1,
-// fuel burn 2, turbine ignition, turbine burn 1, turbine burn 2, run time; components in the
-// order glow plug, water pump, fuel pump, turbine, cabin fan.
+// What the heater's controller holds. Settings are in the order of the settings table
+// (kHeaterSettings); components in the order glow plug, water pump, fuel pump, turbine,
+// cabin fan.
 struct HeaterState
 {
     std::uint8_t mode = 0; // 0 stopped, 1 ignition, 2 burning 1, 3 burning 2, 4 purge
-    std::array<std::uint8_t, 7> settings{};
-    std::array<std::uint8_t, 7> stored{};
+    std::array<std::uint8_t, kSettingCount> settings{};
+    std::array<std::uint8_t, kSettingCount> stored{};
     std::uint8_t fanMode = 0;
     std::array<bool, 5> components{};
     std::uint8_t voltage = 150;
