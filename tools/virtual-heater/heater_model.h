@@ -33,11 +33,11 @@ struct HeaterState
 class HeaterModel
 {
 public:
-    static constexpr std::uint8_t kStopped = 0;
-    static constexpr std::uint8_t kIgnition = 1;
-    static constexpr std::uint8_t kBurning1 = 2;
-    static constexpr std::uint8_t kBurning2 = 3;
-    static constexpr std::uint8_t kPurge = 4;
+    static constexpr std::uint8_t kStopped = kModeStopped;
+    static constexpr std::uint8_t kIgnition = kModeIgnition;
+    static constexpr std::uint8_t kBurning1 = kModeBurning1;
+    static constexpr std::uint8_t kBurning2 = kModeBurning2;
+    static constexpr std::uint8_t kPurge = kModePurge;
 
     static constexpr qint64 kPhaseUs = 2'000'000; // ignition, burning 1 and purge each last this
     static constexpr qint64 kDriftPeriodUs = 3'000'000; // voltage and temperature move this often

@@ -28,10 +28,14 @@ QString FormatGeneral(double v, const QLocale &locale)
     return plain.toString(v, 'g', kSignificantDigits);
 }
 
+double SupplyVolts(std::uint8_t raw)
+{
+    return RoundToHundredths(raw * kVoltsPerStep) + kVoltageOffset;
+}
+
 QString SupplyVoltageText(std::uint8_t raw, const QLocale &locale)
 {
-    const double volts = RoundToHundredths(raw * kVoltsPerStep) + kVoltageOffset;
-    return FormatGeneral(volts, locale) + QLatin1Char('v');
+    return FormatGeneral(SupplyVolts(raw), locale) + QLatin1Char('v');
 }
 
 QString HousingTemperatureText(std::uint8_t value)
@@ -44,13 +48,19 @@ QString FrequencyText(int position, const QLocale &locale)
     return FormatGeneral(RoundToHundredths(kPumpBase / position), locale) + QStringLiteral(" Hz");
 }
 
+QString HeaterModeName(std::uint8_t mode)
+{
+    static const char16_t *const kNames[] = {u"СТОП", u"ЗАПАЛВАНЕ", u"ГОРЕНЕ 1", u"ГОРЕНЕ 2",
+                                             u"ПРОДУХВАНЕ"};
+    return mode < std::size(kNames) ? QString::fromUtf16(kNames[mode]) : QString();
+}
+
 QString HeaterModeText(std::uint8_t mode)
 {
-    static const char16_t *const kNames[] = {u" СТОП", u" ЗАПАЛВАНЕ", u" ГОРЕНЕ 1", u" ГОРЕНЕ 2",
-                                             u" ПРОДУХВАНЕ"};
     QString text = QStringLiteral("ПЕЧКА РЕЖИМ ") + QString::number(mode);
-    if (mode < std::size(kNames)) {
-        text += QString::fromUtf16(kNames[mode]);
+    const QString name = HeaterModeName(mode);
+    if (!name.isEmpty()) {
+        text += QLatin1Char(' ') + name;
     }
     return text;
 }
