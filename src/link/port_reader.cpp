@@ -68,9 +68,11 @@ bool PortReader::openDevice()
     port->setFlowControl(QSerialPort::NoFlowControl);
     if (!port->open(QIODevice::ReadWrite)) {
         m_lastOpenError = port->error();
+        m_lastOpenErrorText = port->errorString();
         return false;
     }
     m_lastOpenError = QSerialPort::NoError;
+    m_lastOpenErrorText.clear();
     // A pseudo-terminal has no modem lines: these two fail there, which is harmless.
     port->setDataTerminalReady(false);
     port->setRequestToSend(false);

@@ -30,6 +30,8 @@ public:
     void write(const Frame &frame);
 
     QSerialPort::SerialPortError lastOpenError() const { return m_lastOpenError; }
+    // The system's own words for it (QSerialPort::errorString()).
+    QString lastOpenErrorText() const { return m_lastOpenErrorText; }
 
     // Runs f in the reader thread and returns once it has run: a blocking queued call whose
     // handoff goes through a standard mutex, which ThreadSanitizer can follow (Qt's own
@@ -57,6 +59,7 @@ private:
     CandidateQueue m_queue;
     QTimer *m_reopenTimer;
     QSerialPort::SerialPortError m_lastOpenError = QSerialPort::NoError;
+    QString m_lastOpenErrorText;
 
     std::mutex m_callMutex;
     std::condition_variable m_callDone;

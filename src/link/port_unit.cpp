@@ -20,6 +20,7 @@ bool PortUnit::OpenPort(const QString &portName)
     if (!device) {
         m_lastDevice.clear();
         m_lastOpenError = QSerialPort::DeviceNotFoundError;
+        m_lastOpenErrorText = QStringLiteral("No such port in the port table");
         return false;
     }
     return OpenDevice(device->path);
@@ -38,6 +39,7 @@ bool PortUnit::OpenDevice(const QString &devicePath)
     bool opened = false;
     reader->runInThread([&] { opened = reader->open(devicePath); });
     m_lastOpenError = reader->lastOpenError();
+    m_lastOpenErrorText = reader->lastOpenErrorText();
     if (!opened) {
         m_thread.quit();
         m_thread.wait();
@@ -54,11 +56,14 @@ bool PortUnit::OpenDevice(const QString &devicePath)
     return true;
 }
 
-QSerialPort::SerialPortError PortUnit::ProbeDevice(const QString &devicePath)
+QSerialPort::SerialPortError PortUnit::ProbeDevice(const QString &devicePath, QString *errorText)
 {
     QSerialPort probe;
     probe.setPortName(ResolveDevicePath(devicePath));
     if (!probe.open(QIODevice::ReadWrite)) {
+        if (errorText) {
+            *errorText = probe.errorString();
+        }
         return probe.error() == QSerialPort::NoError ? QSerialPort::OpenError : probe.error();
     }
     probe.close();

@@ -31,8 +31,10 @@ public:
 
     bool PortOpen() const { return m_portOpen; }
 
-    // Whether a device can be opened exclusively right now; it is closed again at once.
-    static QSerialPort::SerialPortError ProbeDevice(const QString &devicePath);
+    // Whether a device can be opened exclusively right now; it is closed again at once. The
+    // system's own words for a failure go into errorText when one is given.
+    static QSerialPort::SerialPortError ProbeDevice(const QString &devicePath,
+                                                    QString *errorText = nullptr);
 
     // The reply latch.
     bool ReplyReady() const { return m_latch.ready(); }
@@ -44,6 +46,8 @@ public:
 
     // Why the last OpenPort failed, and the device it tried; for the error dialogs.
     QSerialPort::SerialPortError lastOpenError() const { return m_lastOpenError; }
+    // The system's own words for it (QSerialPort::errorString()).
+    QString lastOpenErrorText() const { return m_lastOpenErrorText; }
     QString lastDevice() const { return m_lastDevice; }
 
 signals:
@@ -59,5 +63,6 @@ private:
     std::unique_ptr<PortReader> m_reader;
     bool m_portOpen = false;
     QSerialPort::SerialPortError m_lastOpenError = QSerialPort::NoError;
+    QString m_lastOpenErrorText;
     QString m_lastDevice;
 };

@@ -1,0 +1,13 @@
+// calvento-cli: the heater from a terminal and from scripts, through the same link library as
+// the tool's window. Qt Core and Serial Port only.
+#include "cli_commands.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("calvento-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CALVENTO_VERSION));
+    return RunCli(QCoreApplication::arguments());
+}
