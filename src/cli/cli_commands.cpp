@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 
+#include "atomic_save.h"
 #include "cli_options.h"
 #include "cli_output.h"
 #include "exit_status.h"
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cstdio>
 
 namespace {
@@ -138,18 +138,6 @@ void warnOutOfRange(const SettingsFile &file)
     }
 }
 
-// Writes beside the target and replaces it only when everything was written.
-bool writeFileAtomically(const QString &fileName, const QByteArray &bytes)
-{
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
-        return true;
-    }
-    file.cancelWriting();
-    PrintError(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()));
-    return false;
-}
-
 int printSettings(const SettingsFile &file, const QString &what, const PortChoice &choice,
                   const QString &fileName = QString())
 {
@@ -161,7 +149,12 @@ int printSettings(const SettingsFile &file, const QString &what, const PortChoic
         PrintOutBytes(text);
         return kExitDone;
     }
-    return writeFileAtomically(fileName, text) ? kExitDone : kExitUsage;
+    QString error;
+    if (!SaveAtomically(fileName, text, &error)) {
+        PrintError(QStringLiteral("cannot write %1: %2").arg(fileName, error));
+        return kExitUsage;
+    }
+    return kExitDone;
 }
 
 int runSettingsGet(const CliOptions &options, const PortChoice &choice, HeaterSession &session)

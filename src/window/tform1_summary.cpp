@@ -1,4 +1,5 @@
 // The settings summary on the "Лог Файл" tab and its text file.
+#include "atomic_save.h"
 #include "settings_summary.h"
 #include "tform1.h"
 
@@ -7,24 +8,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSaveFile>
-
-namespace {
-
-bool writeAll(QSaveFile &file, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
-} // namespace
 
 void TForm1::FillSettingsSummary()
 {
@@ -82,19 +65,13 @@ void TForm1::Image2Click()
     }
 }
 
-// Writes beside the target and replaces it only when everything was written, so a failed
-// save never leaves a truncated file where a good one stood. The file is unbuffered so that a
-// short write shows here: QSaveFile would otherwise commit what a full disk let through.
 // Returns the error to show, empty on success.
 QString TForm1::SaveSummary(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = EncodeSummary(Memo1->toPlainText());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, bytes) &&
-        file.commit()) {
+    QString error;
+    if (SaveAtomically(fileName, EncodeSummary(Memo1->toPlainText()), &error)) {
         return {};
     }
-    file.cancelWriting();
     return QStringLiteral("Cannot create file \"%1\". %2")
-        .arg(QDir::toNativeSeparators(fileName), file.errorString());
+        .arg(QDir::toNativeSeparators(fileName), error);
 }

@@ -1,0 +1,32 @@
+#include "atomic_save.h"
+
+#include <QSaveFile>
+
+namespace {
+
+bool writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SaveAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, bytes) &&
+        file.commit()) {
+        return true;
+    }
+    file.cancelWriting();
+    *error = file.errorString();
+    return false;
+}

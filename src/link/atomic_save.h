@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes the bytes into the file through a file beside it that replaces it only when
+// everything was written, so a failed save never leaves a truncated file where a good one
+// stood. The file is written unbuffered so that a short write (a full disk) shows here:
+// QSaveFile would otherwise commit what the disk let through. On failure the system's own
+// words for it go into *error.
+bool SaveAtomically(const QString &fileName, const QByteArray &bytes, QString *error);
