@@ -1,4 +1,5 @@
 #include "heater_commands.h"
+#include "heater_requests.h"
 #include "heater_settings.h"
 #include "virtual_heater.h"
 
@@ -82,17 +83,7 @@ struct CliWorld
 
     QList<int> commands() const { return heater->receivedCommands(); }
 
-    // The argument byte of every request received, in order.
-    QList<int> arguments() const
-    {
-        QList<int> args;
-        for (const HeaterRecord &r : heater->received()) {
-            args.append(r.bytes.size() == 6
-                            ? DecodeNibbles(std::uint8_t(r.bytes[2]), std::uint8_t(r.bytes[3]))
-                            : -1);
-        }
-        return args;
-    }
+    QList<int> arguments() const { return RequestArguments(*heater); }
 };
 
 // What a settings read sends: the begin-read command, then every setting and the fan mode.
