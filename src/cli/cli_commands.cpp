@@ -38,18 +38,6 @@ int reportNoAnswer(const PortChoice &choice, const HeaterSession &session,
     return kExitNoAnswer;
 }
 
-// "2 ГОРЕНЕ 1"; a mode without a name is its number alone.
-QString modeText(std::uint8_t mode)
-{
-    const QString name = HeaterModeName(mode);
-    return name.isEmpty() ? QString::number(mode) : QStringLiteral("%1 %2").arg(mode).arg(name);
-}
-
-QString voltsText(std::uint8_t raw)
-{
-    return FormatGeneral(SupplyVolts(raw), QLocale::c());
-}
-
 // --- ports ---
 
 int runPorts(const CliOptions &options)
@@ -79,6 +67,9 @@ int runPorts(const CliOptions &options)
     }
     if (options.json) {
         printJson(QJsonDocument(ports));
+    } else if (table.numbers().isEmpty()) {
+        PrintError(
+            QStringLiteral("the port table is empty: no Devices entry and no serial device"));
     }
     return kExitDone;
 }
@@ -101,7 +92,7 @@ int runStatus(const CliOptions &options, const PortChoice &choice, HeaterSession
         return kExitDone;
     }
     PrintOut(QStringLiteral("mode: %1\nsupply voltage: %2 V\nhousing temperature: %3 °C\n")
-                 .arg(modeText(status->mode), voltsText(status->rawVoltage))
+                 .arg(ModeText(status->mode), VoltsText(status->rawVoltage))
                  .arg(status->housingTemperature));
     return kExitDone;
 }
@@ -115,7 +106,7 @@ int runStartStop(std::uint8_t command, const PortChoice &choice, HeaterSession &
     if (!mode) {
         return reportNoAnswer(choice, session);
     }
-    PrintOut(QStringLiteral("mode: %1\n").arg(modeText(*mode)));
+    PrintOut(QStringLiteral("mode: %1\n").arg(ModeText(*mode)));
     return kExitDone;
 }
 

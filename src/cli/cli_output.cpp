@@ -1,5 +1,7 @@
 #include "cli_output.h"
 
+#include "readout_format.h"
+
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -39,4 +41,15 @@ QString LocalTimeText(const QDateTime &time)
 {
     const QDateTime local = time.toLocalTime();
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString ModeText(std::uint8_t mode)
+{
+    const QString name = HeaterModeName(mode);
+    return name.isEmpty() ? QString::number(mode) : QStringLiteral("%1 %2").arg(mode).arg(name);
+}
+
+QString VoltsText(std::uint8_t raw)
+{
+    return FormatGeneral(SupplyVolts(raw), QLocale::c());
 }

@@ -100,8 +100,7 @@ void Monitor::printRow(const QDateTime &time, const std::optional<HeaterStatus> 
         PrintOut(QStringLiteral("%1,%2,%3,%4,%5\n")
                      .arg(when)
                      .arg(status->mode)
-                     .arg(csvField(HeaterModeName(status->mode)),
-                          FormatGeneral(SupplyVolts(status->rawVoltage), QLocale::c()))
+                     .arg(csvField(HeaterModeName(status->mode)), VoltsText(status->rawVoltage))
                      .arg(status->housingTemperature));
         return;
     }
@@ -109,12 +108,8 @@ void Monitor::printRow(const QDateTime &time, const std::optional<HeaterStatus> 
         PrintOut(QStringLiteral("%1  %2\n").arg(when, kNoAnswer));
         return;
     }
-    const QString name = HeaterModeName(status->mode);
-    PrintOut(QStringLiteral("%1  mode %2%3  %4 V  %5 °C\n")
-                 .arg(when)
-                 .arg(status->mode)
-                 .arg(name.isEmpty() ? QString() : u' ' + name,
-                      FormatGeneral(SupplyVolts(status->rawVoltage), QLocale::c()))
+    PrintOut(QStringLiteral("%1  mode %2  %3 V  %4 °C\n")
+                 .arg(when, ModeText(status->mode), VoltsText(status->rawVoltage))
                  .arg(status->housingTemperature));
 }
 
