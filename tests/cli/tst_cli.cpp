@@ -132,7 +132,7 @@ private slots:
         const QList<int> noArguments = {};
         QTest::newRow("ports sends nothing")
             << QStringList{"ports"} << QByteArray() << false << QList<int>{} << noArguments
-            << QStringList{"COM1\t", "\tok"};
+            << QStringList{"COM1\t%DEVICE%\t-\tok\n"};
         QTest::newRow("status") << QStringList{"status"} << QByteArray() << false
                                 << QList<int>{50, 59, 60} << noArguments
                                 << QStringList{"mode: 0 СТОП\n", "supply voltage: 13.35 V\n",
@@ -190,7 +190,8 @@ private slots:
         } else {
             QCOMPARE(world.arguments(), QList<int>(commands.size(), 0));
         }
-        for (const QString &text : printed) {
+        for (QString text : printed) {
+            text.replace(QStringLiteral("%DEVICE%"), world.heater->devicePath());
             QVERIFY2(run.out.contains(text), qPrintable(run.out));
         }
         // Progress goes to a terminal only; a pipe gets nothing but real messages.
