@@ -114,7 +114,7 @@ int runStartStop(std::uint8_t command, const PortChoice &choice, HeaterSession &
 
 // A backup must say what the heater holds, even a value the tool would never send; such a
 // file is refused by settings set until somebody corrects it.
-void warnOutOfRange(const SettingsFile &file)
+void warnOutOfRange(const HeaterSettingsFile &file)
 {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         const HeaterSetting &setting = kHeaterSettings[i];
@@ -129,7 +129,7 @@ void warnOutOfRange(const SettingsFile &file)
     }
 }
 
-int printSettings(const SettingsFile &file, const QString &what, const PortChoice &choice,
+int printSettings(const HeaterSettingsFile &file, const QString &what, const PortChoice &choice,
                   const QString &fileName = QString())
 {
     warnOutOfRange(file);
@@ -151,7 +151,7 @@ int printSettings(const SettingsFile &file, const QString &what, const PortChoic
 int runSettingsGet(const CliOptions &options, const PortChoice &choice, HeaterSession &session)
 {
     Progress progress;
-    const std::optional<SettingsFile> file = session.readSettings(progress);
+    const std::optional<HeaterSettingsFile> file = session.readSettings(progress);
     if (!file) {
         return reportNoAnswer(choice, session, QStringLiteral("nothing written"));
     }
@@ -159,7 +159,7 @@ int runSettingsGet(const CliOptions &options, const PortChoice &choice, HeaterSe
 }
 
 // The settings file to write, read and checked before any port is opened.
-std::optional<SettingsFile> loadSettingsFile(const QString &fileName)
+std::optional<HeaterSettingsFile> loadSettingsFile(const QString &fileName)
 {
     QFile input;
     const bool standardInput = fileName == kStandardStream;
@@ -171,14 +171,14 @@ std::optional<SettingsFile> loadSettingsFile(const QString &fileName)
         PrintError(QStringLiteral("cannot read %1: %2").arg(shownName, input.errorString()));
         return std::nullopt;
     }
-    const auto parsed = SettingsFile::parse(input.readAll());
-    if (const auto *error = std::get_if<SettingsFile::Error>(&parsed)) {
+    const auto parsed = HeaterSettingsFile::parse(input.readAll());
+    if (const auto *error = std::get_if<HeaterSettingsFile::Error>(&parsed)) {
         const QString where =
             error->line > 0 ? QStringLiteral("%1:%2").arg(shownName).arg(error->line) : shownName;
         PrintError(QStringLiteral("%1: %2; nothing sent").arg(where, error->message));
         return std::nullopt;
     }
-    return std::get<SettingsFile>(parsed);
+    return std::get<HeaterSettingsFile>(parsed);
 }
 
 struct SettingWrite
@@ -190,7 +190,7 @@ struct SettingWrite
     bool (*confirms)(std::uint8_t sent, std::uint8_t answer);
 };
 
-QList<SettingWrite> writesOf(const SettingsFile &file)
+QList<SettingWrite> writesOf(const HeaterSettingsFile &file)
 {
     QList<SettingWrite> writes;
     for (std::size_t i = 0; i < kSettingCount; ++i) {
@@ -211,7 +211,7 @@ QList<SettingWrite> writesOf(const SettingsFile &file)
     return writes;
 }
 
-int runSettingsSet(const SettingsFile &file, const PortChoice &choice, HeaterSession &session)
+int runSettingsSet(const HeaterSettingsFile &file, const PortChoice &choice, HeaterSession &session)
 {
     Progress progress;
     const QList<SettingWrite> writes = writesOf(file);
@@ -239,7 +239,7 @@ int runSettingsSet(const SettingsFile &file, const PortChoice &choice, HeaterSes
         return reportNoAnswer(choice, session,
                               QStringLiteral("whether the heater stored the settings is unknown"));
     }
-    const std::optional<SettingsFile> readBack = session.readSettings(progress);
+    const std::optional<HeaterSettingsFile> readBack = session.readSettings(progress);
     if (!readBack) {
         return reportNoAnswer(choice, session, QStringLiteral("the settings were stored"));
     }
@@ -255,7 +255,7 @@ int runReset(const PortChoice &choice, HeaterSession &session)
         progress.clear();
         return reportNoAnswer(choice, session);
     }
-    const std::optional<SettingsFile> file = session.readSettings(progress);
+    const std::optional<HeaterSettingsFile> file = session.readSettings(progress);
     if (!file) {
         return reportNoAnswer(choice, session, QStringLiteral("the factory reset was answered"));
     }
@@ -267,7 +267,7 @@ int runReset(const PortChoice &choice, HeaterSession &session)
 int runWithHeater(const CliOptions &options)
 {
     // Everything that can be refused is refused before a port is opened.
-    std::optional<SettingsFile> toWrite;
+    std::optional<HeaterSettingsFile> toWrite;
     if (options.command == CliCommand::SettingsSet) {
         toWrite = loadSettingsFile(options.file);
         if (!toWrite) {

@@ -23,14 +23,14 @@ std::optional<HeaterStatus> HeaterSession::readStatus()
     return HeaterStatus{*mode, *voltage, *temperature};
 }
 
-std::optional<SettingsFile> HeaterSession::readSettings(Progress &progress)
+std::optional<HeaterSettingsFile> HeaterSession::readSettings(Progress &progress)
 {
     constexpr int kReads = int(kSettingCount) + 1;
     progress.show(QStringLiteral("starting the settings read"));
     if (!ask(cmdBeginSettingsRead)) {
         return std::nullopt;
     }
-    SettingsFile file;
+    HeaterSettingsFile file;
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         progress.show(QStringLiteral("reading setting %1 of %2").arg(i + 1).arg(kReads));
         const auto value = ask(kHeaterSettings[i].readCode);

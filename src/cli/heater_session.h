@@ -1,8 +1,8 @@
 #pragma once
 
 #include "command_exchange.h"
+#include "heater_settings_file.h"
 #include "port_unit.h"
-#include "settings_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,7 +35,7 @@ public:
 
     // The settings read transfer: the begin-read command, then every setting and the cabin
     // fan mode in table order. Nothing as soon as one is not answered.
-    std::optional<SettingsFile> readSettings(Progress &progress);
+    std::optional<HeaterSettingsFile> readSettings(Progress &progress);
 
 private:
     PortUnit m_port;

@@ -1,4 +1,4 @@
-#include "settings_file.h"
+#include "heater_settings_file.h"
 
 #include <QStringList>
 #include <QStringView>
@@ -26,7 +26,7 @@ bool isWholeNumber(QStringView text)
 
 struct LineReader
 {
-    SettingsFile file;
+    HeaterSettingsFile file;
     // The line on which each setting was given; index kSettingCount is the cabin fan mode.
     std::array<int, kSettingCount + 1> givenOn{};
 
@@ -90,7 +90,8 @@ struct LineReader
 
 } // namespace
 
-std::variant<SettingsFile, SettingsFile::Error> SettingsFile::parse(const QByteArray &text)
+std::variant<HeaterSettingsFile, HeaterSettingsFile::Error>
+HeaterSettingsFile::parse(const QByteArray &text)
 {
     QString whole = QString::fromUtf8(text);
     if (whole.startsWith(QChar(0xFEFF))) {
@@ -114,7 +115,7 @@ std::variant<SettingsFile, SettingsFile::Error> SettingsFile::parse(const QByteA
     return reader.file;
 }
 
-QByteArray SettingsFile::format(const QString &comment) const
+QByteArray HeaterSettingsFile::format(const QString &comment) const
 {
     QString text = QStringLiteral("# %1\n").arg(comment);
     for (std::size_t i = 0; i < kSettingCount; ++i) {
@@ -131,14 +132,8 @@ QByteArray SettingsFile::format(const QString &comment) const
     return text.toUtf8();
 }
 
-bool SettingsFile::isEmpty() const
+bool HeaterSettingsFile::isEmpty() const
 {
     return !cabinFan && std::none_of(settings.begin(), settings.end(),
                                      [](const auto &value) { return value.has_value(); });
-}
-
-bool SettingsFile::isComplete() const
-{
-    return cabinFan && std::all_of(settings.begin(), settings.end(),
-                                   [](const auto &value) { return value.has_value(); });
 }
