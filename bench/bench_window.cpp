@@ -5,12 +5,15 @@
 // Usage: bench_window [polling-seconds]
 #include "bench_stats.h"
 #include "busy_wait_exchange.h"
+#include "frame_trace.h"
 #include "heater_commands.h"
 #include "tform1.h"
 #include "virtual_heater.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -71,7 +74,7 @@ void appendTurnarounds(const QList<HeaterRecord> &sent, const QList<HeaterRecord
     }
 }
 
-void benchTurnaround(VirtualHeater &heater, TForm1 &form)
+QList<double> measureTurnarounds(VirtualHeater &heater, TForm1 &form)
 {
     linkAttempt(form); // the first attempt after opening the port is not counted
     QList<double> turnaroundsMs;
@@ -93,13 +96,41 @@ void benchTurnaround(VirtualHeater &heater, TForm1 &form)
                      "exchanges\n",
                      incomplete, kLinkAttempts, kExchangesPerLinkAttempt);
     }
-    const double median = Median(turnaroundsMs);
+    return turnaroundsMs;
+}
+
+// The same link attempts without and with a frame trace: the trace must not change what the
+// heater sees.
+void benchTurnaround(VirtualHeater &heater, TForm1 &form)
+{
+    const QList<double> plain = measureTurnarounds(heater, form);
+    const double median = Median(plain);
     PrintTargetRow(QStringLiteral("turnaround, reply's last byte to next request, median (%1)")
-                       .arg(turnaroundsMs.size()),
+                       .arg(plain.size()),
                    median, "ms", QStringLiteral("< %1 ms").arg(kTurnaroundTargetMs),
                    median < kTurnaroundTargetMs);
     PrintRow(QStringLiteral("turnaround, 99th percentile (%1 link attempts)").arg(kLinkAttempts),
-             Percentile(turnaroundsMs, 0.99), "ms");
+             Percentile(plain, 0.99), "ms");
+
+    QTemporaryDir folder;
+    FrameTrace trace;
+    form.portUnit().ClosePort();
+    form.portUnit().setTrace(&trace);
+    if (!trace.open(folder.filePath(QStringLiteral("trace.txt")), nullptr) ||
+        !form.portUnit().OpenDevice(heater.devicePath())) {
+        std::fprintf(stderr, "bench_window: cannot trace\n");
+        return;
+    }
+    const QList<double> traced = measureTurnarounds(heater, form);
+    form.portUnit().ClosePort();
+    form.portUnit().setTrace(nullptr);
+    form.portUnit().OpenDevice(heater.devicePath());
+    const double tracedMedian = Median(traced);
+    PrintRow(QStringLiteral("turnaround with --trace, median (%1)").arg(traced.size()),
+             tracedMedian, "ms");
+    const double ratio = tracedMedian / median;
+    PrintTargetRow(QStringLiteral("turnaround with --trace / without, medians"), ratio, "x",
+                   QStringLiteral("<= 1.10 x"), ratio <= 1.10);
 }
 
 // The time the heater held each exchange: from a request's arrival to the last byte of the
@@ -210,6 +241,34 @@ void benchPolling(VirtualHeater &heater, TForm1 &form, int seconds)
                    use.percentOfCore() < kCpuTargetPercent);
 }
 
+// Five seconds of noise at pty speed while the window polls: memory before and after, and
+// how long after the noise the link is back.
+void benchFlood(VirtualHeater &heater, TForm1 &form)
+{
+    form.Timer1.start();
+    idleFor(3000);
+    const double before = ResidentMegabytes(QStringLiteral("self"));
+    heater.setFlood(true);
+    idleFor(5000);
+    heater.setFlood(false);
+    const double after = ResidentMegabytes(QStringLiteral("self"));
+    QElapsedTimer sinceFlood;
+    sinceFlood.start();
+    // The link was lost under the noise; it counts as back once a tick has linked again.
+    while (form.Connected && sinceFlood.elapsed() < 5000) {
+        idleFor(10);
+    }
+    while (!form.Connected && sinceFlood.elapsed() < 60000) {
+        idleFor(10);
+    }
+    form.Timer1.stop();
+    PrintRow(QStringLiteral("resident memory before 5 s of noise at pty speed"), before, "MB");
+    PrintTargetRow(QStringLiteral("resident memory after it"), after, "MB",
+                   QStringLiteral("< before + 5 MB"), after < before + 5);
+    PrintTargetRow(QStringLiteral("link back after the noise"), double(sinceFlood.elapsed()) / 1000,
+                   "s", QStringLiteral("< 10 s"), form.Connected && sinceFlood.elapsed() < 10000);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -220,7 +279,7 @@ int main(int argc, char **argv)
 
     // The window's tests never write settings, and neither does this; the folder makes sure.
     QTemporaryDir config;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
 
     VirtualHeater heater;
     if (!heater.start()) {
@@ -242,5 +301,6 @@ int main(int argc, char **argv)
     benchWireTime(heater, form);
     benchSilentWait(heater, form);
     benchPolling(heater, form, pollingSeconds);
+    benchFlood(heater, form);
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QSettings>
 #include <algorithm>
 #include <cstdio>
@@ -127,7 +128,7 @@ bool SoakRun::startHeater()
         say(QStringLiteral("soak: cannot make a settings folder"));
         return false;
     }
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     PortTable::setSystemPortsProvider([] { return QList<QSerialPortInfo>(); });
     m_heater = std::make_unique<VirtualHeater>();
     if (!m_heater->start()) {

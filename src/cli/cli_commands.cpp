@@ -31,8 +31,8 @@ void printJson(const QJsonDocument &document)
 int reportNoAnswer(const PortChoice &choice, const HeaterSession &session,
                    const QString &consequence = QString())
 {
-    PrintError(QStringLiteral("no answer from the heater on %1 to command %2 after three sends%3")
-                   .arg(choice.name())
+    PrintError(QStringLiteral("no answer from the heater on %1 to %2 (%3) after three sends%4")
+                   .arg(choice.name(), QLatin1String(CommandName(session.unanswered())))
                    .arg(session.unanswered())
                    .arg(consequence.isEmpty() ? QString() : QStringLiteral("; ") + consequence));
     return kExitNoAnswer;

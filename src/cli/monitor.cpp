@@ -5,10 +5,7 @@
 #include "exit_status.h"
 #include "heater_session.h"
 #include "readout_format.h"
-
-#ifdef Q_OS_UNIX
 #include "stop_signals.h"
-#endif
 
 #include <QEventLoop>
 #include <QTimer>
@@ -115,10 +112,8 @@ void Monitor::printRow(const QDateTime &time, const std::optional<HeaterStatus> 
 
 int Monitor::run()
 {
-#ifdef Q_OS_UNIX
     StopSignals stopSignals;
     connect(&stopSignals, &StopSignals::stopRequested, this, &Monitor::requestStop);
-#endif
     if (m_options.csv) {
         PrintOut(QString::fromLatin1(kCsvHeader));
     }

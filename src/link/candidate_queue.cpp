@@ -5,6 +5,10 @@
 std::optional<QByteArray> CandidateQueue::append(const QByteArray &arrived)
 {
     m_queue.append(arrived);
+    if (m_queue.size() > kMaxQueued) {
+        // A copy, not a slice: the oversized buffer is given back at once.
+        m_queue = QByteArray(m_queue.constData() + m_queue.size() - kMaxQueued, kMaxQueued);
+    }
     if (!arrived.contains(static_cast<char>(kFrameEnd))) {
         return std::nullopt;
     }

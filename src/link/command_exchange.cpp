@@ -1,5 +1,7 @@
 #include "command_exchange.h"
 
+#include "heater_commands.h"
+#include "link_logging.h"
 #include "port_unit.h"
 
 #include <QCoreApplication>
@@ -23,10 +25,18 @@ void CommandExchange::Timer2Timer()
     Timer2.stop();
 }
 
-void CommandExchange::send()
+void CommandExchange::send(int number)
 {
     m_port.ClearReplyReady();
-    m_port.SendFrame();
+    const char *name = CommandName(m_command);
+    if (number == 1) {
+        m_port.SendFrame();
+    } else {
+        m_port.SendFrame(m_port.trace()
+                             ? QStringLiteral("%1 resend %2").arg(QLatin1String(name)).arg(number)
+                             : QString());
+        qCDebug(lcLink).noquote() << "resend" << number << "of" << name;
+    }
     m_answerTimedOut = false;
     // Enabling a running timer changes nothing: after a reply with another code the period
     // under way runs on.
@@ -47,10 +57,11 @@ bool CommandExchange::ExecuteCommand(std::uint8_t command, std::uint8_t argument
         return false;
     }
     m_commandBusy = true;
+    m_command = command;
     BuildRequestFrame(command, argument, m_port.TxFrame);
 
     int sends = 1;
-    send();
+    send(sends);
     for (;;) {
         // Blocks until something happens: a timer tick, a click, or the reader's wake-up
         // after it has latched a reply. With the port gone nothing may ever come, so then
@@ -71,9 +82,12 @@ bool CommandExchange::ExecuteCommand(std::uint8_t command, std::uint8_t argument
         }
         if (sends < kSendsPerCommand) {
             ++sends;
-            send();
+            send(sends);
             continue;
         }
+        qCDebug(lcLink).noquote() << "link lost:" << CommandName(command) << "unanswered after"
+                                  << kSendsPerCommand << "sends";
+        m_port.traceEvent(QStringLiteral("link lost"));
         if (m_linkLost) {
             m_linkLost();
         }

@@ -38,11 +38,12 @@ public:
     void Timer2Timer();
 
 private:
-    void send();
+    void send(int number);
     void finish();
 
     PortUnit &m_port;
     std::function<void()> m_linkLost;
     bool m_commandBusy = false;
     bool m_answerTimedOut = false;
+    std::uint8_t m_command = 0; // of the exchange under way
 };

@@ -97,3 +97,6 @@ constexpr bool IsHeaterCommand(std::uint8_t code)
     }
     return false;
 }
+
+// The constant's name of a command code ("cmdGetMode"); "unknown" for a code outside the set.
+const char *CommandName(std::uint8_t code);

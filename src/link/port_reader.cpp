@@ -1,5 +1,8 @@
 #include "port_reader.h"
 
+#include "frame_trace.h"
+#include "heater_commands.h"
+#include "link_logging.h"
 #include "port_table.h"
 #include "reply_latch.h"
 
@@ -17,7 +20,8 @@ constexpr int kWriteTimeoutMs = 1000;
 
 } // namespace
 
-PortReader::PortReader(ReplyLatch &latch) : m_latch(latch), m_reopenTimer(new QTimer(this))
+PortReader::PortReader(ReplyLatch &latch, FrameTrace *trace)
+    : m_latch(latch), m_reopenTimer(new QTimer(this)), m_trace(trace)
 {
     m_reopenTimer->setInterval(kReopenIntervalMs);
     connect(m_reopenTimer, &QTimer::timeout, this, &PortReader::tryReopen);
@@ -54,7 +58,13 @@ void PortReader::runPending()
 bool PortReader::open(const QString &devicePath)
 {
     m_devicePath = devicePath;
-    return openDevice();
+    if (!openDevice()) {
+        qCWarning(lcLink).noquote() << QStringLiteral("cannot open %1: %2")
+                                           .arg(ResolveDevicePath(devicePath), m_lastOpenErrorText);
+        return false;
+    }
+    qCDebug(lcLink).noquote() << "opened" << ResolveDevicePath(devicePath);
+    return true;
 }
 
 bool PortReader::openDevice()
@@ -94,16 +104,38 @@ void PortReader::close()
         m_port.reset();
     }
     m_queue.clear();
+    qCDebug(lcLink).noquote() << "closed" << m_devicePath;
 }
 
-void PortReader::write(const Frame &frame)
+void PortReader::write(const Frame &frame, const QString &traceNote)
 {
     if (!m_port || !m_port->isOpen()) {
         return;
     }
-    m_port->write(reinterpret_cast<const char *>(frame.data()), qint64(frame.size()));
+    const QByteArray bytes(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+    const qint64 written = m_port->write(bytes);
+    if (m_trace) {
+        m_pendingSend = PendingSend{m_trace->elapsedMs(), bytes, traceNote};
+    }
     // readyRead may be emitted in here; onReadyRead is re-entrant for that reason.
-    m_port->waitForBytesWritten(kWriteTimeoutMs);
+    const bool sent = written == bytes.size() && m_port->waitForBytesWritten(kWriteTimeoutMs);
+    tracePendingSend();
+    if (!sent) {
+        // The exchange resends when no answer comes; the reason is worth keeping.
+        qCWarning(lcLink).noquote()
+            << QStringLiteral("write to %1 failed: %2").arg(m_devicePath, m_port->errorString());
+    }
+}
+
+// The line of a frame just sent is written after the frame has left, so the trace never
+// delays it, and before the line of any reply to it.
+void PortReader::tracePendingSend()
+{
+    if (m_pendingSend && m_trace) {
+        m_trace->frameAt(m_pendingSend->ms, FrameTrace::Direction::Sent, m_pendingSend->bytes,
+                         m_pendingSend->note);
+    }
+    m_pendingSend.reset();
 }
 
 void PortReader::onReadyRead()
@@ -111,6 +143,7 @@ void PortReader::onReadyRead()
     if (!m_port) {
         return;
     }
+    tracePendingSend();
     const QByteArray arrived = m_port->readAll();
     std::optional<QByteArray> candidate = m_queue.append(arrived);
     if (!candidate) {
@@ -124,6 +157,20 @@ void PortReader::onReadyRead()
         m_latch.publish(reply->command, reply->value);
         emit replyLatched();
     }
+    // Traced after the wake-up, so the trace costs the waiting exchange nothing.
+    if (m_trace) {
+        m_trace->frame(FrameTrace::Direction::Received, *candidate,
+                       reply ? QLatin1String(CommandName(reply->command)) +
+                                   QLatin1String(" reply latched")
+                             : QStringLiteral("candidate rejected"));
+    }
+}
+
+void PortReader::traceEvent(const char *what)
+{
+    if (m_trace) {
+        m_trace->event(QLatin1String(what));
+    }
 }
 
 void PortReader::onError(QSerialPort::SerialPortError error)
@@ -131,11 +178,13 @@ void PortReader::onError(QSerialPort::SerialPortError error)
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) {
         return;
     }
+    const QString reason = m_port ? m_port->errorString() : QString();
     // Qt 6.4 also reports a read of zero bytes from a live line as an error. A line that has
     // not hung up is reopened at once, so the tool does not go deaf for a second.
     if (m_port && !lineHungUp()) {
         dropPort();
         if (openDevice()) {
+            qCDebug(lcLink).noquote() << "reopened after an empty read:" << m_devicePath;
             return;
         }
     }
@@ -146,6 +195,8 @@ void PortReader::onError(QSerialPort::SerialPortError error)
     }
     m_queue.clear();
     m_reopenTimer->start();
+    qCWarning(lcLink).noquote() << QStringLiteral("line lost: %1 (%2)").arg(m_devicePath, reason);
+    traceEvent("line lost");
     emit lineLost();
 }
 
@@ -169,8 +220,13 @@ bool PortReader::lineHungUp() const
 
 void PortReader::tryReopen()
 {
-    if (openDevice()) {
-        m_reopenTimer->stop();
-        emit lineRestored();
+    if (!openDevice()) {
+        qCDebug(lcLink).noquote() << "reopen attempt failed:" << m_devicePath
+                                  << m_lastOpenErrorText;
+        return;
     }
+    m_reopenTimer->stop();
+    qCWarning(lcLink).noquote() << "line restored:" << m_devicePath;
+    traceEvent("line restored");
+    emit lineRestored();
 }

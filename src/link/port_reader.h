@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+class FrameTrace;
 class QTimer;
 class ReplyLatch;
 
@@ -21,16 +23,18 @@ class PortReader : public QObject
     Q_OBJECT
 
 public:
-    explicit PortReader(ReplyLatch &latch);
+    // The trace, when given, must outlive the reader.
+    explicit PortReader(ReplyLatch &latch, FrameTrace *trace = nullptr);
     ~PortReader() override;
 
     // Opens the device exclusively at 9600 8N1 without flow control, DTR and RTS off.
     bool open(const QString &devicePath);
     void close();
-    void write(const Frame &frame);
+    // traceNote: what the trace says of this frame, when there is a trace.
+    void write(const Frame &frame, const QString &traceNote = QString());
 
     QSerialPort::SerialPortError lastOpenError() const { return m_lastOpenError; }
-    // The system's own words for it (QSerialPort::errorString()).
+    // The system's own words for the failed open.
     QString lastOpenErrorText() const { return m_lastOpenErrorText; }
 
     // Runs f in the reader thread and returns once it has run: a blocking queued call whose
@@ -46,6 +50,8 @@ signals:
 private:
     Q_INVOKABLE void runPending();
     bool openDevice();
+    void traceEvent(const char *what);
+    void tracePendingSend();
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void tryReopen();
@@ -60,6 +66,15 @@ private:
     QTimer *m_reopenTimer;
     QSerialPort::SerialPortError m_lastOpenError = QSerialPort::NoError;
     QString m_lastOpenErrorText;
+    FrameTrace *m_trace;
+    // A frame handed to the port, traced once it has gone out or a reply has come.
+    struct PendingSend
+    {
+        double ms = 0;
+        QByteArray bytes;
+        QString note;
+    };
+    std::optional<PendingSend> m_pendingSend;
 
     std::mutex m_callMutex;
     std::condition_variable m_callDone;

@@ -1,5 +1,7 @@
 #include "port_unit.h"
 
+#include "frame_trace.h"
+#include "heater_commands.h"
 #include "port_reader.h"
 #include "port_table.h"
 
@@ -20,7 +22,7 @@ bool PortUnit::OpenPort(const QString &portName)
     if (!device) {
         m_lastDevice.clear();
         m_lastOpenError = QSerialPort::DeviceNotFoundError;
-        m_lastOpenErrorText = QStringLiteral("No such port in the port table");
+        m_lastOpenErrorText = QStringLiteral("%1 is not in the port table").arg(portName);
         return false;
     }
     return OpenDevice(device->path);
@@ -32,7 +34,7 @@ bool PortUnit::OpenDevice(const QString &devicePath)
     ClosePort();
     m_lastDevice = devicePath;
 
-    auto reader = std::make_unique<PortReader>(m_latch);
+    auto reader = std::make_unique<PortReader>(m_latch, m_trace);
     reader->moveToThread(&m_thread);
     m_thread.start();
 
@@ -83,12 +85,25 @@ void PortUnit::ClosePort()
     m_reader.reset();
 }
 
-void PortUnit::SendFrame()
+void PortUnit::SendFrame(const QString &traceNote)
 {
     if (!m_portOpen) {
         return;
     }
     PortReader *reader = m_reader.get();
     const Frame frame = TxFrame;
-    reader->runInThread([reader, frame] { reader->write(frame); });
+    QString note;
+    if (m_trace) {
+        note = traceNote.isEmpty()
+                   ? QLatin1String(CommandName(frame[1])) + QLatin1String(" request sent")
+                   : traceNote;
+    }
+    reader->runInThread([reader, frame, note] { reader->write(frame, note); });
+}
+
+void PortUnit::traceEvent(const QString &what) const
+{
+    if (m_trace) {
+        m_trace->event(what);
+    }
 }

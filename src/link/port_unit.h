@@ -8,6 +8,7 @@
 #include <QThread>
 #include <memory>
 
+class FrameTrace;
 class PortReader;
 
 // The single serial port through which the heater is reached. OpenPort, ClosePort and
@@ -27,7 +28,8 @@ public:
     bool OpenDevice(const QString &devicePath);
     void ClosePort();
     // Writes TxFrame when a port is open; returns once the write completed or failed.
-    void SendFrame();
+    // traceNote: what the trace says of the frame (default: "<command> request sent").
+    void SendFrame(const QString &traceNote = QString());
 
     bool PortOpen() const { return m_portOpen; }
 
@@ -44,9 +46,15 @@ public:
 
     Frame TxFrame{};
 
+    // Where every frame and line event is traced, or nothing; set while the port is closed.
+    // The trace must outlive the port unit.
+    void setTrace(FrameTrace *trace) { m_trace = trace; }
+    FrameTrace *trace() const { return m_trace; }
+    // An event without bytes (link up, link lost) into the trace, when there is one.
+    void traceEvent(const QString &what) const;
+
     // Why the last OpenPort failed, and the device it tried; for the error dialogs.
     QSerialPort::SerialPortError lastOpenError() const { return m_lastOpenError; }
-    // The system's own words for it (QSerialPort::errorString()).
     QString lastOpenErrorText() const { return m_lastOpenErrorText; }
     QString lastDevice() const { return m_lastDevice; }
 
@@ -65,4 +73,5 @@ private:
     QSerialPort::SerialPortError m_lastOpenError = QSerialPort::NoError;
     QString m_lastOpenErrorText;
     QString m_lastDevice;
+    FrameTrace *m_trace = nullptr;
 };

@@ -1,11 +1,17 @@
 #include "stop_signals.h"
 
+#include <QSocketNotifier>
+
+#ifdef Q_OS_UNIX
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int g_pipe[2] = {-1, -1};
 
@@ -17,28 +23,37 @@ extern "C" void onStopSignal(int)
     errno = savedErrno;
 }
 
-bool installHandler(int signalNumber)
+bool setDisposition(int signalNumber, void (*handler)(int))
 {
     struct sigaction action = {};
-    action.sa_handler = onStopSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(signalNumber, &action, nullptr) == 0;
+}
+
+void closePipe()
+{
+    for (int &fd : g_pipe) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
 }
 
 } // namespace
 
 StopSignals::StopSignals(QObject *parent) : QObject(parent)
 {
-    if (::pipe(g_pipe) != 0) {
+    setDisposition(SIGXFSZ, SIG_IGN);
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
-    for (int fd : g_pipe) {
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-    if (!installHandler(SIGINT) || !installHandler(SIGTERM)) {
-        return;
+    for (int signalNumber : kStopSignals) {
+        if (!setDisposition(signalNumber, onStopSignal)) {
+            return;
+        }
     }
     m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &StopSignals::onReadable);
@@ -46,15 +61,11 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
 
 StopSignals::~StopSignals()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    m_notifier.reset();
-    for (int &fd : g_pipe) {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
+    for (int signalNumber : kStopSignals) {
+        setDisposition(signalNumber, SIG_DFL);
     }
+    m_notifier.reset();
+    closePipe();
 }
 
 void StopSignals::onReadable()
@@ -64,3 +75,11 @@ void StopSignals::onReadable()
     }
     emit stopRequested();
 }
+
+#else
+
+StopSignals::StopSignals(QObject *parent) : QObject(parent) {}
+StopSignals::~StopSignals() = default;
+void StopSignals::onReadable() {}
+
+#endif

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <memory>
 
-// Turns SIGINT and SIGTERM into a Qt signal. The handler only writes one byte into a pipe;
-// the event loop reads it and emits stopRequested().
+class QSocketNotifier;
+
+// Turns the signals that ask a program to end (SIGINT, SIGTERM, and SIGHUP when the terminal
+// or session goes away) into the Qt signal stopRequested(), emitted from the event loop: the
+// handler itself only writes a byte into a pipe. It also ignores SIGXFSZ, so a write beyond
+// the file-size limit fails with an error the program can report instead of killing it.
+// One instance at a time; on Windows it does nothing.
 class StopSignals : public QObject
 {
     Q_OBJECT
@@ -14,6 +18,8 @@ public:
     explicit StopSignals(QObject *parent = nullptr);
     ~StopSignals() override;
 
+    // False when the pipe or a handler could not be set up; the program then ends only by
+    // the signals' default action.
     bool isValid() const { return m_notifier != nullptr; }
 
 signals:

@@ -256,6 +256,7 @@ private:
     void ShowNoPortFound();
     void ShowPortOpenFailed();
     static QString PermissionHint(const QString &devicePath);
+    static QString WithSettingsProblems(const QString &hint);
     QString AskSaveFileName();
     void ShowFileError(const QString &message);
 
@@ -264,6 +265,7 @@ private:
     PortTable m_portTable;
     QStringList m_permissionDenied;
     bool m_shown = false;
+    bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer
 
     // One builder per part of the window.
     void BuildWindow();

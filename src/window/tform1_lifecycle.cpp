@@ -62,16 +62,24 @@ void TForm1::FormShow()
     SetLinkLost();
 }
 
+// Closing the main window ends the program, however deep in nested waits it was closed: a
+// pause of the configuration command, a dialog, an exchange. Every one of them sees m_closed
+// or the closed port and unwinds without reopening anything.
 void TForm1::closeEvent(QCloseEvent *event)
 {
     FormClose();
     QMainWindow::closeEvent(event);
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 // Nothing is sent to the heater here. When the window closes inside a waiting exchange,
 // closing the port ends that exchange, and every exchange after it fails without a send.
 void TForm1::FormClose()
 {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
     Timer1.stop();
     m_exchange.Timer2.stop();
     Timer3.stop();

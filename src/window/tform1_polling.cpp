@@ -1,6 +1,7 @@
 // Link supervision: each tick of Timer1 either tries to link (no link yet) or polls one
 // status value (linked). The link is lost inside the exchange, by any sender.
 #include "heater_commands.h"
+#include "link_logging.h"
 #include "tform1.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ void TForm1::AttemptLink()
         DisableAllControls();
         QCoreApplication::processEvents();
         Connected = true;
+        qCDebug(lcLink) << "link up";
+        m_portUnit.traceEvent(QStringLiteral("link up"));
         SetLinkUp();
         ShowHeaterMode(mode);
         PollPhase = 0;

@@ -82,18 +82,29 @@ bool TForm1::OpenSelectedPort()
     return device && m_portUnit.OpenDevice(device->path);
 }
 
+// The window may close inside the dialog or any of the pauses; from then on nothing is
+// reopened and no timer restarted, so the program can end.
 void TForm1::Config1Click()
 {
+    if (m_closed) {
+        return;
+    }
     Timer1.stop();
     Form2->exec();
     m_portUnit.ClosePort();
     QCoreApplication::processEvents();
-    for (int i = 0; i < kReopenPauses; ++i) {
+    for (int i = 0; i < kReopenPauses && !m_closed; ++i) {
         pause(kReopenPauseMs);
         QCoreApplication::processEvents();
     }
+    if (m_closed) {
+        return;
+    }
     if (Form2->ComboBox1->count() > 0 && !OpenSelectedPort()) {
         ShowPortOpenFailed();
+        if (m_closed) {
+            return;
+        }
         SetLinkLost();
     }
     Timer1.start();
@@ -130,16 +141,29 @@ QString TForm1::PermissionHint(const QString &devicePath)
 #endif
 }
 
+// What the settings file held that could not be used may be why no port came: say it too.
+QString TForm1::WithSettingsProblems(const QString &hint)
+{
+    QStringList lines;
+    if (!hint.isEmpty()) {
+        lines.append(hint);
+    }
+    lines.append(UserSettings::problems());
+    return lines.join(QLatin1Char('\n'));
+}
+
 void TForm1::ShowNoPortFound()
 {
-    Form3->setHint(m_permissionDenied.isEmpty() ? QString()
-                                                : PermissionHint(m_permissionDenied.constFirst()));
+    Form3->setHint(WithSettingsProblems(m_permissionDenied.isEmpty()
+                                            ? QString()
+                                            : PermissionHint(m_permissionDenied.constFirst())));
     Form3->exec();
 }
 
 void TForm1::ShowPortOpenFailed()
 {
     const bool denied = m_portUnit.lastOpenError() == QSerialPort::PermissionError;
-    Form4->setHint(denied ? PermissionHint(m_portUnit.lastDevice()) : QString());
+    Form4->setHint(
+        WithSettingsProblems(denied ? PermissionHint(m_portUnit.lastDevice()) : QString()));
     Form4->exec();
 }

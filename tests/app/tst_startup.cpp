@@ -1,3 +1,4 @@
+#include "close_on_signal.h"
 #include "heater_commands.h"
 #include "port_unit.h"
 #include "startup_fixture.h"
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <csignal>
 
 // Ports, start-up and shutdown: the program as a whole.
@@ -232,11 +234,120 @@ private slots:
                  QStringLiteral("COM6"));
     }
 
+    // The remembered port was there when the ports were probed but will not open now (taken
+    // by another program in between): the error comes before the main window, which then
+    // shows no link and does not poll.
+    void rememberedPortFailsToOpen()
+    {
+        VirtualHeater &heater = addHeater(4);
+        QVERIFY(UserSettings::savePort(QStringLiteral("COM4")));
+        w.makeWindows();
+        QSerialPort other;
+        // Selected once probed: taken right then.
+        connect(w.form2->ComboBox1, &QComboBox::currentIndexChanged, this, [&](int index) {
+            if (index >= 0 && !other.isOpen()) {
+                other.setPortName(heater.slavePath());
+                QVERIFY(other.open(QIODevice::ReadWrite));
+            }
+        });
+        DialogAnswerer answerer;
+        bool windowShownBeforeError = true;
+        // The window is drawn once its native window is shown, after its show event has run.
+        answerer.onShown = [&](QDialog *) {
+            windowShownBeforeError = w.form->windowHandle() && w.form->windowHandle()->isVisible();
+        };
+        w.form->show();
+        QCOMPARE(answerer.shown, QStringList{"TForm4"});
+        QVERIFY(!windowShownBeforeError);
+        QVERIFY(!w.form->PortOpen());
+        QVERIFY(!w.form->Timer1.isActive());
+        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(heater.received().isEmpty());
+    }
+
+    // However deep in nested waits the window is closed, by its close button or by a signal,
+    // the program ends: nothing reopens the port or restarts a timer, no frame goes out
+    // after the close, and the port is stored.
+    void closingFromNestedWaitsEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("waitingIn");
+        QTest::addColumn<int>("signalNumber"); // 0: the window is closed directly
+        QTest::newRow("configuration pause, closed") << "pause" << 0;
+        QTest::newRow("configuration pause, SIGTERM") << "pause" << SIGTERM;
+        QTest::newRow("configuration dialog, SIGHUP") << "dialog" << SIGHUP;
+        QTest::newRow("save dialog in a waiting exchange, SIGTERM") << "save" << SIGTERM;
+    }
+
+    void closingFromNestedWaitsEndsTheProgram()
+    {
+        QFETCH(QString, waitingIn);
+        QFETCH(int, signalNumber);
+        VirtualHeater &heater = addHeater(6);
+        w.makeWindows();
+        CloseOnSignal closeOnSignal(*w.form);
+        w.form->show();
+        QVERIFY(w.form->PortOpen());
+        QCoreApplication::processEvents(); // nothing left over from earlier rows
+
+        std::unique_ptr<DialogAnswerer> answerer;
+        int closeAfterMs = 200;
+        if (waitingIn == QLatin1String("pause")) {
+            answerer = std::make_unique<DialogAnswerer>(); // OK at once, then the pauses
+            closeAfterMs = 250;
+            QTimer::singleShot(0, w.form.get(), [this] { w.form->Config1Click(); });
+        } else if (waitingIn == QLatin1String("dialog")) {
+            QTimer::singleShot(0, w.form.get(), [this] { w.form->Config1Click(); });
+        } else {
+            // The heater is silent: when the save dialog closes, the exchange under it has
+            // timed out and would send again.
+            heater.setSilent(true);
+            closeAfterMs = 450;
+            QTimer::singleShot(0, w.form.get(), [this] { w.form->ExecuteCommand(cmdGetMode, 0); });
+            QTimer::singleShot(50, w.form.get(), [this] { w.form->Image2Click(); });
+        }
+        qint64 closedAtUs = 0;
+        QElapsedTimer sinceClose;
+        QTimer::singleShot(closeAfterMs, w.form.get(), [&] {
+            closedAtUs = VirtualHeater::nowUs();
+            sinceClose.start();
+            if (signalNumber == 0) {
+                w.form->close();
+            } else {
+                ::raise(signalNumber);
+            }
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(5000);
+
+        QCOMPARE(QApplication::exec(), 0);
+        qInfo("from the close to the end of the event loop: %lld ms", sinceClose.elapsed());
+        QVERIFY(closedAtUs != 0);
+        QVERIFY(!w.form->isVisible());
+        QVERIFY(!w.form->PortOpen());
+        QVERIFY(!w.form->Timer1.isActive());
+        QVERIFY(!w.form->exchange().Timer2.isActive());
+        QVERIFY(!w.form->exchange().CommandBusy());
+        for (const HeaterRecord &record : heater.received()) {
+            QVERIFY2(record.atUs < closedAtUs, "a frame was sent after the close");
+        }
+        QCOMPARE(UserSettings::port(), std::optional<QString>(QStringLiteral("COM6")));
+    }
+
     // The real program, offscreen, with a private configuration folder whose Devices entry
     // points at a virtual heater: it links by itself, polls, and on SIGTERM stores the port
     // and exits with status 0.
+    void endToEnd_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP: the terminal went away") << SIGHUP;
+    }
+
     void endToEnd()
     {
+        QFETCH(int, signalNumber);
         VirtualHeater &heater = addHeater(1);
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -247,7 +358,7 @@ private slots:
         QVERIFY(tool.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(heater.receivedCommands().count(cmdGetMode) >= 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(heater.receivedCommands().contains(cmdGetVoltage), 5000);
-        ::kill(pid_t(tool.processId()), SIGTERM);
+        ::kill(pid_t(tool.processId()), signalNumber);
         QVERIFY(tool.waitForFinished(5000));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);

@@ -301,7 +301,7 @@ private slots:
         const CliRun run = world.run({"settings", "get"});
         QCOMPARE(run.exitCode, 4);
         QCOMPARE(world.commands(), (QList<int>{96, 96, 96}));
-        QVERIFY2(run.err.contains(QStringLiteral("command 96 after three sends")),
+        QVERIFY2(run.err.contains(QStringLiteral("to cmdBeginSettingsRead (96) after three sends")),
                  qPrintable(run.err));
         QCOMPARE(run.out, QString());
     }

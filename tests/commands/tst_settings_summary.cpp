@@ -92,6 +92,31 @@ private slots:
         QCOMPARE(bytes.count("\r\n"), 9);
     }
 
+    // Every row its own value, so any two lines that read each other's up-down show.
+    void eachLineReadsItsOwnUpDown()
+    {
+        TForm1 form;
+        form.UpDown1->setPosition(11);
+        form.UpDown4->setPosition(22);
+        form.UpDown5->setPosition(33);
+        form.UpDown7->setPosition(1);
+        form.UpDown3->setPosition(2);
+        form.UpDown6->setPosition(3);
+        form.UpDown2->setPosition(44);
+        form.FillSettingsSummary();
+        const QStringList lines = form.Memo1->toPlainText().split(u'\n');
+        const QStringList expected = {
+            "Горивна Помпа Режим Палене = 11",
+            "Горивна Помпа Режим Горене 1 = 22",
+            "Горивна Помпа Режим Горене 2 = 33",
+            "Турбина Режим Палене = 1",
+            "Турбина Режим Горене 1 = 2",
+            "Турбина Режим Горене 2 = 3",
+            "Време на Работа = 44",
+        };
+        QCOMPARE(lines.mid(1, 7), expected);
+    }
+
     void fanModeLineFollowsTheSelection()
     {
         TForm1 form;

@@ -6,6 +6,7 @@
 #include "virtual_heater.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 
 // The command exchange against the virtual heater over a real pseudo-terminal.
@@ -106,12 +107,21 @@ private slots:
         verifyIdle();
     }
 
+    void wrongCodeOnceThenSilence_data()
+    {
+        QTest::addColumn<int>("replyDelayMs");
+        QTest::newRow("early in the period") << 50;
+        // A send that restarted the period would put the third send 500 ms after the first.
+        QTest::newRow("late in the period") << 200;
+    }
+
     // A reply with another code ends the send at once; the answer period under way runs
     // on, so the third send follows 300 ms after the first and the failure 600 ms after.
     void wrongCodeOnceThenSilence()
     {
+        QFETCH(int, replyDelayMs);
         m_heater->setWrongCode(cmdGetVoltage);
-        m_heater->setReplyDelayMs(50);
+        m_heater->setReplyDelayMs(replyDelayMs);
         m_heater->setAnswerOnly(1);
         QElapsedTimer clock;
         clock.start();
@@ -119,10 +129,34 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         const auto t = sendTimesMs();
         QCOMPARE(t.size(), 3);
-        QVERIFY2(t[1] - t[0] >= 40 && t[1] - t[0] < 150, qPrintable(QString::number(t[1] - t[0])));
-        QVERIFY2(t[2] - t[0] >= 280 && t[2] - t[0] < 450, qPrintable(QString::number(t[2] - t[0])));
+        QVERIFY2(t[1] - t[0] >= replyDelayMs - 10 && t[1] - t[0] < replyDelayMs + 100,
+                 qPrintable(QString::number(t[1] - t[0])));
+        QVERIFY2(t[2] - t[0] >= 280 && t[2] - t[0] < 400, qPrintable(QString::number(t[2] - t[0])));
         QVERIFY2(elapsed >= 580 && elapsed < 900, qPrintable(QString::number(elapsed)));
         QCOMPARE(m_linkLost, 1);
+        verifyIdle();
+    }
+
+    // A handler that runs its own event loop past the answer period (a modal dialog, say)
+    // returns with the reply latched and the time-out dispatched: the exchange sees both in
+    // one cycle and takes the reply, without a second send.
+    void matchingReplyWinsOverTimeOutInTheSameCycle()
+    {
+        m_heater->setReplyDelayMs(50);
+        bool latchedInside = false;
+        bool timedOutInside = false;
+        QTimer::singleShot(0, this, [&] {
+            QEventLoop dialog;
+            QTimer::singleShot(CommandExchange::kAnswerPeriodMs + 100, &dialog, &QEventLoop::quit);
+            dialog.exec();
+            latchedInside = m_port->ReplyReady();
+            timedOutInside = m_exchange->AnswerTimedOut();
+        });
+        QVERIFY(m_exchange->ExecuteCommand(cmdGetMode, 0));
+        QVERIFY(latchedInside);
+        QVERIFY(timedOutInside);
+        QCOMPARE(m_heater->received().size(), 1);
+        QCOMPARE(m_linkLost, 0);
         verifyIdle();
     }
 

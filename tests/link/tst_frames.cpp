@@ -145,6 +145,25 @@ private slots:
         QCOMPARE(queue.queued(), 0);
     }
 
+    // A flooding line keeps only the newest bytes: a reply at the end of the flood leads the
+    // backlog, and the next candidate starts with what arrived last before it.
+    void candidateQueueBounded()
+    {
+        CandidateQueue queue;
+        QByteArray flood(100'000, '\x55');
+        for (qsizetype i = 0; i < flood.size(); i += 1000) {
+            QVERIFY(!queue.append(flood.mid(i, 1000)));
+            QVERIFY(queue.queued() <= CandidateQueue::kMaxQueued);
+        }
+        QCOMPARE(queue.queued(), CandidateQueue::kMaxQueued);
+        QByteArray tail(CandidateQueue::kMaxQueued - 6, '\x66');
+        tail += bytes("FC322F0F6C0D");
+        const auto candidate = queue.append(tail);
+        QVERIFY(candidate);
+        QCOMPARE(*candidate, QByteArray(255, '\x66'));
+        QCOMPARE(queue.queued(), CandidateQueue::kMaxQueued - 255);
+    }
+
     void portNames_data()
     {
         QTest::addColumn<QString>("entry");

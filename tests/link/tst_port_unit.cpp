@@ -1,3 +1,5 @@
+#include "command_exchange.h"
+#include "frame_trace.h"
 #include "frames.h"
 #include "heater_commands.h"
 #include "port_unit.h"
@@ -5,10 +7,13 @@
 #include "user_settings.h"
 #include "virtual_heater.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <termios.h>
 
 // The serial channel against the virtual heater over a real pseudo-terminal.
 class TestPortUnit : public QObject
@@ -195,6 +200,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!restored.isEmpty(), 4000);
         QVERIFY(m_port->PortOpen());
         latchOneReply();
+    }
+
+    // A run of noise that ends in a carriage return is traced with all its bytes.
+    void traceShowsARejectedCandidate()
+    {
+        QTemporaryDir folder;
+        FrameTrace trace;
+        QVERIFY(trace.open(folder.filePath(QStringLiteral("trace.txt")), nullptr));
+        m_port->ClosePort();
+        m_port->setTrace(&trace);
+        QVERIFY(m_port->OpenDevice(m_heater->devicePath()));
+        m_heater->writeRaw(QByteArray::fromHex("55AA010203FC0D"));
+        QTest::qWait(300);
+        m_port->ClosePort();
+        trace.flush();
+        QFile file(folder.filePath(QStringLiteral("trace.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.endsWith(" RX 55 AA 01 02 03 FC 0D candidate rejected\n"), text.constData());
+    }
+
+    // A pseudo-terminal works whatever its line settings; a real adapter does not. What the
+    // open leaves on the device must be what the heater speaks: 9600 8N1, raw, no flow control.
+    void lineSettingsOnTheDevice()
+    {
+        const std::optional<termios> line = m_heater->lineAttributes();
+        QVERIFY(line);
+        QCOMPARE(cfgetispeed(&*line), speed_t(B9600));
+        QCOMPARE(cfgetospeed(&*line), speed_t(B9600));
+        QCOMPARE(line->c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(line->c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        QVERIFY(line->c_cflag & CREAD);
+        QVERIFY(line->c_cflag & CLOCAL);
+        QCOMPARE(line->c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP),
+                 tcflag_t(0));
+        QCOMPARE(line->c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(0));
+        QCOMPARE(line->c_oflag & OPOST, tcflag_t(0));
+    }
+
+    // A line that floods the reader with noise must not grow the program, and once the noise
+    // stops the heater's answers get through again within seconds.
+    void floodKeepsMemoryFlatAndPassesOver()
+    {
+        latchOneReply();
+        const double before = ResidentMegabytes();
+        m_heater->setFlood(true);
+        QTest::qWait(2000);
+        const double during = ResidentMegabytes();
+        m_heater->setFlood(false);
+        QElapsedTimer sinceFlood;
+        sinceFlood.start();
+        CommandExchange exchange(*m_port);
+        while (!exchange.ExecuteCommand(cmdGetMode, 0) && sinceFlood.elapsed() < 15000) {
+        }
+        const qint64 relinkMs = sinceFlood.elapsed();
+        qInfo("resident memory %.1f MB before, %.1f MB after 2 s of noise; answered again "
+              "after %lld ms",
+              before, during, relinkMs);
+        QVERIFY2(during - before < 16, qPrintable(QString::number(during - before)));
+        QVERIFY2(relinkMs < 15000, "no answer after the flood");
     }
 };
 

@@ -1,11 +1,15 @@
+#include "frame_trace.h"
 #include "heater_window_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 // Link supervision and polling, and the settings transfer it relies on, against the virtual
 // heater over a real pseudo-terminal.
@@ -37,6 +41,8 @@ private slots:
         setHeater([](HeaterState &s) { s.fanMode = 255; });
         // The attempt switches every component off but leaves their bars alone.
         w.form->ProgressBar1->setValue(255);
+        // A phase left from an earlier link does not carry over: the first poll is the mode.
+        w.form->PollPhase = 2;
         w.form->Timer1Timer();
         QCOMPARE(w.form->ProgressBar1->value(), 255);
         const QList<int> expected = {50, 54, 56, 63, 68, 58, 59, 60, 96, 80,
@@ -57,6 +63,62 @@ private slots:
         }
         QCOMPARE(w.commands(), (QList<int>{59, 60, 50, 59}));
         QCOMPARE(w.form->PollPhase, 2);
+    }
+
+    // The trace shows the link attempt as the heater saw it: every request in the link order,
+    // each followed by its reply, the link coming up; then a heater gone silent: three sends
+    // and the link lost.
+    void traceOfALinkAttemptAndALoss()
+    {
+        QTemporaryDir folder;
+        FrameTrace trace;
+        QVERIFY(trace.open(folder.filePath(QStringLiteral("trace.txt")), nullptr));
+        setHeater([](HeaterState &s) { s.fanMode = 255; }); // the fan mode is then written too
+        w.form->portUnit().ClosePort();
+        w.form->portUnit().setTrace(&trace);
+        QVERIFY(w.form->portUnit().OpenDevice(w.heater->devicePath()));
+        w.form->Timer1Timer();
+        QVERIFY(w.form->Connected);
+        w.heater->setSilent(true);
+        w.form->PollPhase = 0;
+        w.form->Timer1Timer();
+        QVERIFY(!w.form->Connected);
+        w.form->portUnit().ClosePort();
+        trace.flush();
+
+        QFile file(folder.filePath(QStringLiteral("trace.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList events;
+        const QRegularExpression shape(
+            QStringLiteral("^ *\\d+\\.\\d{3} (TX|RX|--)((?: [0-9A-F]{2}){6})? (.+)$"));
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.isEmpty()) {
+                continue;
+            }
+            const QRegularExpressionMatch match = shape.match(QString::fromUtf8(line));
+            QVERIFY2(match.hasMatch(), line.constData());
+            events.append(match.captured(1) + QLatin1Char(' ') + match.captured(3));
+        }
+        QStringList expected;
+        const QList<int> linkOrder = {50, 54, 56, 63, 68, 58, 59, 60, 96,
+                                      80, 81, 82, 83, 84, 85, 87, 88, 61};
+        for (int code : linkOrder) {
+            const QString name = QLatin1String(CommandName(std::uint8_t(code)));
+            expected << QStringLiteral("TX %1 request sent").arg(name)
+                     << QStringLiteral("RX %1 reply latched").arg(name);
+            if (code == cmdGetMode) {
+                expected << QStringLiteral("-- link up");
+            }
+        }
+        expected << "TX cmdGetMode request sent"
+                 << "RX cmdGetMode reply latched"
+                 << "TX cmdGetMode request sent"
+                 << "TX cmdGetMode resend 2"
+                 << "TX cmdGetMode resend 3"
+                 << "-- link lost";
+        for (qsizetype i = 0; i < std::max(events.size(), expected.size()); ++i) {
+            QCOMPARE(events.value(i), expected.value(i));
+        }
     }
 
     void linkedTickWhileBurningLeavesModeEnabling()

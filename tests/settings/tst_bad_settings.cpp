@@ -1,5 +1,7 @@
 #include "heater_commands.h"
+#include "settings_file.h"
 #include "startup_fixture.h"
+#include "user_settings.h"
 #include "virtual_heater.h"
 
 #include <QApplication>
@@ -7,7 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,7 +39,8 @@ struct FileStamp
         stamp.inode = info.st_ino;
         stamp.mtimeNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
         QFile file(path);
-        if (!stamp.folder && file.open(QIODevice::ReadOnly)) {
+        // Only a plain file is read: opening a FIFO would wait for a writer.
+        if (S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly)) {
             stamp.bytes = file.readAll();
         }
         return stamp;
@@ -49,7 +52,8 @@ struct FileStamp
 enum class ConfigShape
 {
     File,
-    Folder
+    Folder,
+    Fifo
 };
 
 } // namespace
@@ -87,6 +91,10 @@ private:
     {
         if (shape == ConfigShape::Folder) {
             QVERIFY(QDir().mkpath(configFile()));
+            return;
+        }
+        if (shape == ConfigShape::Fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(configFile()).constData(), 0600), 0);
             return;
         }
         QFile file(configFile());
@@ -153,10 +161,11 @@ private slots:
 
         // Nothing can be trusted, Devices included: as if there were no settings at all.
         row("configuration a folder", {}, {}, ConfigShape::Folder);
+        // Lines that are not text are skipped alone; the good ones around them count.
         const QByteArray garbage("\xff\xfe\x01[\x80\n");
         row("configuration with invalid bytes",
-            "[Devices]\nCOM5=%A\n" + garbage + "COM6=%B\n[General]\n" + garbage + "Port=COM6\n",
-            {});
+            "[Devices]\nCOM5=%A\n" + garbage + "COM6=%B\n[General]\n" + garbage + "Port=COM5\n",
+            both);
     }
 
     void startUpGoesOn()
@@ -192,8 +201,97 @@ private slots:
 
         // Closing stores the port in use, as a text, over whatever was there.
         w.form->close();
-        QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("Port"),
-                 QVariant(QStringLiteral("COM5")));
+        QCOMPARE(SettingsFile::read(configFile()).value("General", "Port"),
+                 std::optional<QString>(QStringLiteral("COM5")));
+    }
+
+    // The file is the user's: what they wrote is read line by line, a line that cannot be read
+    // is skipped alone and named, and after a run every byte stands as it was, but for the
+    // tool's own Port line when the port in use changed. %L is a device path holding
+    // , ; \ and blanks (a link to heater A).
+    void userFileKept_data()
+    {
+        QTest::addColumn<ConfigShape>("shape");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QList<int>>("skipped"); // 0: the whole file was not read
+        QTest::addColumn<QByteArray>("after");   // empty: unchanged, not even rewritten
+
+        const QByteArray devices("[Devices]\nCOM5=%A\nCOM6=%B\n");
+        QTest::newRow("comments of both kinds")
+            << ConfigShape::File
+            << QByteArray("# my heater\n; second comment\n[General]\nPort=COM5\n\n[Devices]\n"
+                          "# the adapter in the van\nCOM5=%A\n  ; off: COM6=%B\n")
+            << QStringList{"COM5"} << QList<int>{} << QByteArray();
+        QTest::newRow("BOM and CR LF, Port changes")
+            << ConfigShape::File
+            << QByteArray("\xEF\xBB\xBF[General]\r\nPort=COM9\r\n\r\n[Devices]\r\nCOM5=%A\r\n")
+            << QStringList{"COM5"} << QList<int>{}
+            << QByteArray("\xEF\xBB\xBF[General]\r\nPort=COM5\r\n\r\n[Devices]\r\nCOM5=%A\r\n");
+        QTest::newRow("a line without '=', no Port yet")
+            << ConfigShape::File << QByteArray("[Devices]\nCOM5=%A\nan adapter I lent\nCOM6=%B\n")
+            << QStringList{"COM5", "COM6"} << QList<int>{3}
+            << QByteArray("[General]\nPort=COM5\n\n[Devices]\nCOM5=%A\nan adapter I lent\n"
+                          "COM6=%B\n");
+        QTest::newRow("NUL padding after a power loss")
+            << ConfigShape::File
+            << QByteArray("[General]\nPort=COM5\n[Devices]\nCOM5=%A\n") + QByteArray(64, '\0')
+            << QStringList{"COM5"} << QList<int>{5} << QByteArray();
+        QTest::newRow("a device path with , ; \\ and blanks")
+            << ConfigShape::File << QByteArray("[General]\nPort=COM6\n[Devices]\nCOM5 = %L\n")
+            << QStringList{"COM5"} << QList<int>{}
+            << QByteArray("[General]\nPort=COM5\n[Devices]\nCOM5 = %L\n");
+        QTest::newRow("a FIFO in its place")
+            << ConfigShape::Fifo << QByteArray() << QStringList{} << QList<int>{0} << QByteArray();
+        QTest::newRow("over 1 MiB")
+            << ConfigShape::File
+            << QByteArray(1100 * 1024, '#').replace(1000, 1, "\n") + "\n" + devices << QStringList{}
+            << QList<int>{0} << QByteArray();
+    }
+
+    void userFileKept()
+    {
+        QFETCH(ConfigShape, shape);
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, ports);
+        QFETCH(QList<int>, skipped);
+        QFETCH(QByteArray, after);
+        const QString oddPath = w.config->filePath(QStringLiteral("my dev,1;x\\y z"));
+        QVERIFY(QFile::link(m_heaterA->devicePath(), oddPath));
+        config.replace("%L", QFile::encodeName(oddPath));
+        after.replace("%L", QFile::encodeName(oddPath));
+        after = expand(after);
+        makeConfig(shape, config);
+        const FileStamp before = FileStamp::of(configFile());
+
+        DialogAnswerer answerer;
+        w.form->show();
+        QCOMPARE(w.portList(), ports);
+
+        const QStringList problems = UserSettings::problems();
+        QCOMPARE(problems.size(), skipped.size());
+        for (int i = 0; i < skipped.size(); ++i) {
+            QVERIFY2(problems[i].startsWith(
+                         skipped[i] == 0
+                             ? configFile() + QStringLiteral(": not read")
+                             : QStringLiteral("%1:%2:").arg(configFile()).arg(skipped[i])),
+                     qPrintable(problems[i]));
+        }
+        if (ports.isEmpty()) {
+            QCOMPARE(answerer.shown, QStringList{"TForm3"});
+            const auto *hint = w.form3->findChild<QLabel *>(QStringLiteral("HintLabel"));
+            QVERIFY(hint && hint->text().contains(problems.value(0)));
+        } else {
+            QVERIFY(w.form->ExecuteCommand(cmdGetMode, 0));
+            QCOMPARE(m_heaterA->receivedCommands(), QList<int>{cmdGetMode});
+            QVERIFY(m_heaterB->received().isEmpty());
+        }
+        w.form->close();
+        if (after.isEmpty()) {
+            QCOMPARE(FileStamp::of(configFile()), before);
+        } else {
+            QCOMPARE(FileStamp::of(configFile()).bytes, after);
+        }
     }
 };
 

@@ -2,14 +2,15 @@
 // the tool by hand. Prints the slave path, then a stable name for the line, and runs until
 // SIGINT or SIGTERM.
 
+#include "frame_trace.h"
 #include "port_names.h"
+#include "settings_file.h"
 #include "stop_signals.h"
 #include "user_settings.h"
 #include "virtual_heater.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSettings>
 #include <cstdio>
 
 namespace {
@@ -19,6 +20,7 @@ struct Options
     int registerNumber = 0; // 0: register nothing
     QString settingsFile;   // empty: the tool's own per-user settings
     bool wireTime = false;
+    QString traceFile; // empty: no trace
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -45,12 +47,18 @@ Options parseOptions(const QCoreApplication &app)
         QStringLiteral("file"));
     const QCommandLineOption wireTimeOption(
         QStringLiteral("wire-time"), QStringLiteral("Take as long as 9600 baud would per byte."));
-    parser.addOptions({registerOption, settingsOption, wireTimeOption});
+    const QCommandLineOption traceOption(
+        QStringLiteral("trace"),
+        QStringLiteral("Append a line for every run received and every write made to <file>, in "
+                       "the format of the tool's own trace."),
+        QStringLiteral("file"));
+    parser.addOptions({registerOption, settingsOption, wireTimeOption, traceOption});
     parser.process(app);
 
     Options options;
     options.wireTime = parser.isSet(wireTimeOption);
     options.settingsFile = parser.value(settingsOption);
+    options.traceFile = parser.value(traceOption);
     if (parser.isSet(registerOption)) {
         options.registerNumber = PortNumberOf(parser.value(registerOption));
         if (options.registerNumber == 0) {
@@ -67,15 +75,16 @@ Options parseOptions(const QCoreApplication &app)
 bool registerDevice(const Options &options, const QString &devicePath)
 {
     if (options.settingsFile.isEmpty()) {
-        UserSettings::saveDevice(options.registerNumber, devicePath);
-        return true;
+        return UserSettings::saveDevice(options.registerNumber, devicePath);
     }
-    QSettings settings(options.settingsFile, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Devices"));
-    settings.setValue(PortEntryName(options.registerNumber), devicePath);
-    settings.endGroup();
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    QString error;
+    if (!SettingsFile::setValue(options.settingsFile, QStringLiteral("Devices"),
+                                PortEntryName(options.registerNumber), devicePath, &error)) {
+        std::fprintf(stderr, "virtual-heater: %s: %s\n", qPrintable(options.settingsFile),
+                     qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -90,7 +99,17 @@ int main(int argc, char *argv[])
     if (!stopSignals.isValid()) {
         fail(QStringLiteral("cannot watch for SIGINT and SIGTERM"));
     }
+    FrameTrace trace; // outlives the heater, which writes into it from its own thread
+    if (!options.traceFile.isEmpty()) {
+        QString error;
+        if (!trace.open(options.traceFile, &error)) {
+            fail(QStringLiteral("cannot open the trace file %1: %2").arg(options.traceFile, error));
+        }
+    }
     VirtualHeater heater;
+    if (trace.isOpen()) {
+        heater.setTrace(&trace);
+    }
     heater.setLogging(false); // nobody reads the log here, and a demo may run for days
     heater.setWireTime(options.wireTime);
     if (!heater.start()) {

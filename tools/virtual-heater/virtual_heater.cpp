@@ -1,5 +1,8 @@
 #include "virtual_heater.h"
 
+#include "frame_trace.h"
+#include "heater_commands.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -136,7 +139,8 @@ void VirtualHeater::run()
         flushDue(nowUs());
         pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {m_terminal.masterFd(), 0, 0}};
         const nfds_t count = m_terminal.isOpen() ? 2 : 1;
-        fds[1].events = short(POLLIN | (m_outputBlocked ? POLLOUT : 0));
+        const bool flooding = m_flood && m_outgoing.empty();
+        fds[1].events = short(POLLIN | (m_outputBlocked || flooding ? POLLOUT : 0));
         const qint64 timeoutUs = pollTimeoutUs(nowUs());
         const quint64 generation = m_lineGeneration;
 
@@ -153,6 +157,9 @@ void VirtualHeater::run()
         }
         if (fds[1].revents & POLLOUT) {
             m_outputBlocked = false;
+            if (flooding) {
+                writeFlood();
+            }
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             readLine(nowUs());
@@ -236,6 +243,12 @@ void VirtualHeater::readLine(qint64 now)
 void VirtualHeater::takeRun(const QByteArray &run, qint64 now)
 {
     logRecord(m_received, now, run);
+    if (m_trace) {
+        m_trace->frame(FrameTrace::Direction::Received, run,
+                       isRequest(run) ? QLatin1String(CommandName(std::uint8_t(run[1]))) +
+                                            QLatin1String(" request received")
+                                      : QStringLiteral("not a request"));
+    }
     if (!isRequest(run)) {
         return;
     }
@@ -292,6 +305,7 @@ void VirtualHeater::flushDue(qint64 now)
             continue;
         }
         logRecord(m_sent, nowUs(), bytes.left(count));
+        traceWrite(bytes.left(count));
         if (count < bytes.size()) {
             bytes.remove(0, count);
             m_outputBlocked = true; // the client is not reading; go on once it has room
@@ -299,6 +313,24 @@ void VirtualHeater::flushDue(qint64 now)
         }
         m_outgoing.pop_front();
     }
+}
+
+void VirtualHeater::setTrace(FrameTrace *trace)
+{
+    const std::lock_guard lock(m_mutex);
+    m_trace = trace;
+}
+
+void VirtualHeater::traceWrite(const QByteArray &bytes)
+{
+    if (!m_trace) {
+        return;
+    }
+    const auto reply = ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                       std::size_t(bytes.size()));
+    m_trace->frame(FrameTrace::Direction::Sent, bytes,
+                   reply ? QLatin1String(CommandName(reply->command)) + QLatin1String(" reply sent")
+                         : QStringLiteral("bytes written"));
 }
 
 void VirtualHeater::logRecord(QList<HeaterRecord> &log, qint64 now, const QByteArray &bytes)
@@ -404,6 +436,35 @@ void VirtualHeater::setValueOverride(std::uint8_t command, std::optional<std::ui
     } else {
         m_faults.valueOverrides.erase(command);
     }
+}
+
+std::optional<termios> VirtualHeater::lineAttributes() const
+{
+    const std::lock_guard lock(m_mutex);
+    termios attributes{};
+    if (!m_terminal.isOpen() || ::tcgetattr(m_terminal.masterFd(), &attributes) != 0) {
+        return std::nullopt;
+    }
+    return attributes;
+}
+
+void VirtualHeater::setFlood(bool on)
+{
+    const std::lock_guard lock(m_mutex);
+    m_flood = on;
+    wake();
+}
+
+// As much noise as the line takes, carriage returns among it; not logged, or the log would
+// grow as fast as the line.
+void VirtualHeater::writeFlood()
+{
+    QByteArray noise(kReadChunk, Qt::Uninitialized);
+    for (char &byte : noise) {
+        byte = char(m_floodRandom() & 0xFF);
+    }
+    [[maybe_unused]] const ssize_t written =
+        ::write(m_terminal.masterFd(), noise.constData(), size_t(noise.size()));
 }
 
 void VirtualHeater::writeRaw(const QByteArray &bytes)

@@ -12,7 +12,11 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <random>
+#include <termios.h>
 #include <thread>
+
+class FrameTrace;
 
 struct HeaterRecord
 {
@@ -63,9 +67,17 @@ public:
     // The model still acts on the request; only the answered value is replaced.
     void setValueOverride(std::uint8_t command, std::optional<std::uint8_t> value);
     void writeRaw(const QByteArray &bytes);
+    // Noise written as fast as the line takes it, while no reply is waiting to go out; the
+    // heater still reads and answers requests in between.
+    void setFlood(bool on);
+    // Every run received and every write made go into the trace as well; it must outlive
+    // the heater.
+    void setTrace(FrameTrace *trace);
     void dropLine();
     void restoreLine();
     bool lineUp() const;
+    // The line settings the client has given the slave, as the master sees them.
+    std::optional<termios> lineAttributes() const;
 
     HeaterState state() const;
     void setState(const HeaterState &state);
@@ -85,6 +97,8 @@ private:
     void answer(const Frame &request, qint64 now);
     void enqueue(ScheduledWrite write);
     void flushDue(qint64 now);
+    void writeFlood();
+    void traceWrite(const QByteArray &bytes);
     void logRecord(QList<HeaterRecord> &log, qint64 now, const QByteArray &bytes);
 
     mutable std::mutex m_mutex;
@@ -105,6 +119,9 @@ private:
     mutable HeaterModel m_model;
     HeaterFaults m_faults;
     int m_requestsSinceAnswerOnly = 0;
+    bool m_flood = false;
+    FrameTrace *m_trace = nullptr;
+    std::minstd_rand m_floodRandom{20261217};
 
     bool m_logging = true;
     QList<HeaterRecord> m_received;
