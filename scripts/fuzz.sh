@@ -15,7 +15,7 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-scripts/setup.sh
+scripts/setup.sh --test
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DCALVENTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 targets=(fuzz_parse_reply fuzz_candidates)

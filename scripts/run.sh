@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the tool and starts it linked to a virtual heater. The tool gets a private settings
-# folder, so the remembered port of your own account stays untouched. Closing the window
-# ends the virtual heater too.
+# Builds the tool and the virtual heater, nothing else (no tests, benchmarks or soak), and
+# starts the tool linked to the virtual heater. The tool gets a private settings folder, so the
+# remembered port of your own account stays untouched. Closing the window ends the virtual
+# heater too. Arguments go to the tool: scripts/run.sh --help
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target calvento virtual-heater
 
 config=$(mktemp -d)
 heater_pid=
@@ -28,9 +29,4 @@ heater_pid=$HEATER_PID
 read -r device <&"${HEATER[0]}"
 echo "Virtual heater on $device, registered as COM1 in $config/Calvento.conf"
 
-if [ ! -x build/bin/calvento ]; then
-  echo "The tool's window is not built yet; the virtual heater runs until Ctrl-C."
-  wait "$heater_pid"
-  exit 0
-fi
 XDG_CONFIG_HOME="$config" build/bin/calvento "$@"

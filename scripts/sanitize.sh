@@ -4,7 +4,7 @@
 # latch) with ThreadSanitizer. Usage: scripts/sanitize.sh [address|thread|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test
 mode=${1:-all}
 
 run_address() {

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Does nothing when all are present.
+# Installs the Debian packages that building and running the tool need; with --test also what
+# the tests, the package checks, fuzzing and the sanitizers need. Does nothing when all are
+# present. Usage: scripts/setup.sh [--test]
 set -euo pipefail
 
-packages=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-liberation xvfb xauth
-          clang libclang-rt-14-dev)
+packages=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-liberation)
+case "${1:-}" in
+  "") ;;
+  --test)
+    packages+=(xvfb xauth clang libclang-rt-14-dev clang-format
+               dpkg-dev file desktop-file-utils appstream man-db)
+    ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

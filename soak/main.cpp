@@ -16,9 +16,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Calvento"));
     // The summary comes after the window has closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    const std::optional<SoakOptions> options = ParseSoakOptions(QApplication::arguments());
+    int exitStatus = 0;
+    const std::optional<SoakOptions> options =
+        ParseSoakOptions(QApplication::arguments(), exitStatus);
     if (!options) {
-        return 2;
+        return exitStatus;
     }
     ApplyTheme(app);
 

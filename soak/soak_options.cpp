@@ -1,7 +1,7 @@
 #include "soak_options.h"
 
-#include <QCommandLineParser>
-#include <cstdio>
+#include "program_command_line.h"
+
 #include <random>
 
 namespace {
@@ -10,10 +10,10 @@ constexpr int kMaxFaultSeconds = 24 * 3600;
 
 } // namespace
 
-std::optional<SoakOptions> ParseSoakOptions(const QStringList &arguments)
+std::optional<SoakOptions> ParseSoakOptions(const QStringList &arguments, int &exitStatus)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    ProgramCommandLine commandLine(
+        QStringLiteral("soak"),
         QStringLiteral("Runs the tool offscreen against a virtual heater that misbehaves at "
                        "random, then checks that the link comes back."));
     const QCommandLineOption seconds(QStringLiteral("seconds"),
@@ -22,35 +22,30 @@ std::optional<SoakOptions> ParseSoakOptions(const QStringList &arguments)
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the fault sequence (default: random)."),
                                   QStringLiteral("n"));
-    parser.addOption(seconds);
-    parser.addOption(seed);
-    parser.addHelpOption();
-
-    const auto usage = [&parser] {
-        std::fputs(qPrintable(parser.helpText()), stderr);
-        return std::nullopt;
-    };
-    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-        return usage();
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        return usage();
-    }
+    commandLine.parser().addOption(seconds);
+    commandLine.parser().addOption(seed);
 
     SoakOptions options;
-    bool ok = false;
-    options.faultSeconds = parser.value(seconds).toInt(&ok);
-    if (!ok || options.faultSeconds < 1 || options.faultSeconds > kMaxFaultSeconds) {
-        return usage();
-    }
-    if (parser.isSet(seed)) {
-        options.seed = parser.value(seed).toUInt(&ok);
-        if (!ok) {
-            return usage();
+    if (commandLine.parse(arguments)) {
+        const QCommandLineParser &parser = commandLine.parser();
+        bool ok = false;
+        options.faultSeconds = parser.value(seconds).toInt(&ok);
+        if (!ok || options.faultSeconds < 1 || options.faultSeconds > kMaxFaultSeconds) {
+            commandLine.setUsageError(
+                QStringLiteral("--seconds takes 1 to %1.").arg(kMaxFaultSeconds));
         }
-    } else {
-        options.seed = std::random_device{}();
+        if (parser.isSet(seed)) {
+            options.seed = parser.value(seed).toUInt(&ok);
+            if (!ok) {
+                commandLine.setUsageError(QStringLiteral("--seed takes a whole number."));
+            }
+        } else {
+            options.seed = std::random_device{}();
+        }
+    }
+    if (!commandLine.runs()) {
+        exitStatus = commandLine.finish();
+        return std::nullopt;
     }
     return options;
 }

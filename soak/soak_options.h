@@ -11,6 +11,7 @@ struct SoakOptions
     std::uint32_t seed = 0; // the faults drawn, and the operator's clicks, follow from it
 };
 
-// Reads --seconds N and --seed N; without --seed a seed is drawn at random. Prints the usage
-// and returns nothing when the command line is wrong.
-std::optional<SoakOptions> ParseSoakOptions(const QStringList &arguments);
+// Reads --seconds N and --seed N; without --seed a seed is drawn at random. Returns nothing
+// after --help, --version or a wrong command line, having printed what it should and set the
+// status the soak exits with.
+std::optional<SoakOptions> ParseSoakOptions(const QStringList &arguments, int &exitStatus);

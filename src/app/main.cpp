@@ -4,15 +4,35 @@
 #include "tform3.h"
 #include "tform4.h"
 #include "theme.h"
+#include "tool_command_line.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QElapsedTimer sinceStart; // for CALVENTO_REPORT_SHOWN below
     sinceStart.start();
+    // Read before QApplication exists: help, version and usage errors need no display.
+    const ToolCommandLine commandLine(argumentsOf(argc, argv));
+    if (!commandLine.runsWindow()) {
+        const QCoreApplication app(argc, argv);
+        return commandLine.finish();
+    }
     QApplication app(argc, argv);
     // The application's name, not a display name: Qt would append that to the caption.
     QApplication::setApplicationName(QStringLiteral("Calvento"));
@@ -23,6 +43,7 @@ int main(int argc, char *argv[])
     TForm3 Form3(&Form1);
     TForm4 Form4;
     Form1.AttachDialogs(&Form2, &Form3, &Form4);
+    Form1.setRequestedPort(commandLine.options().port);
 
     CloseOnSignal closeOnSignal(Form1);
     Form1.show();

@@ -61,6 +61,8 @@ public:
     bool LoadPortSetting();
     void SavePortSetting();
     void Config1Click();
+    // A port ("COMn") to open at start in place of the remembered one; empty: the remembered.
+    void setRequestedPort(const QString &entry) { m_requestedPort = entry; }
 
     // The setting rows in the order of the heater's settings table: UpDown1, UpDown4, UpDown5,
     // UpDown7, UpDown3, UpDown6, UpDown2.
@@ -251,6 +253,7 @@ private:
     void ChangeSetting(std::size_t row);
     void SettingLabelBefore(std::size_t row);
     void SettingLabelAfter(std::size_t row);
+    bool SelectStartPort();
     bool OpenSelectedPort();
     void ShowSelectedDevice();
     void ShowNoPortFound();
@@ -264,6 +267,7 @@ private:
     CommandExchange m_exchange{m_portUnit};
     PortTable m_portTable;
     QStringList m_permissionDenied;
+    QString m_requestedPort;
     bool m_shown = false;
     bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer
 

@@ -50,10 +50,7 @@ void TForm1::FormShow()
         ShowNoPortFound();
         return;
     }
-    if (!LoadPortSetting()) {
-        Form2->ComboBox1->setCurrentIndex(0);
-    }
-    if (OpenSelectedPort()) {
+    if (SelectStartPort() && OpenSelectedPort()) {
         Timer1.start();
     } else {
         ShowPortOpenFailed();

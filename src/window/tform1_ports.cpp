@@ -1,4 +1,5 @@
 // The port list, the remembered port and the configuration command.
+#include "link_logging.h"
 #include "port_names.h"
 #include "port_unit.h"
 #include "tform1.h"
@@ -66,6 +67,25 @@ bool TForm1::LoadPortSetting()
     }
     Form2->ComboBox1->setCurrentIndex(index);
     return true;
+}
+
+// Selects the port asked for at start when it is in the list; otherwise, and without such a
+// request, the remembered port or else the first entry. False when the port asked for is not
+// in the list: start-up then treats it as a port that did not open.
+bool TForm1::SelectStartPort()
+{
+    if (!m_requestedPort.isEmpty()) {
+        const int index = Form2->ComboBox1->findText(m_requestedPort, Qt::MatchFixedString);
+        if (index >= 0) {
+            Form2->ComboBox1->setCurrentIndex(index);
+            return true;
+        }
+        qCWarning(lcPorts, "--port %s: not among the ports that open", qPrintable(m_requestedPort));
+    }
+    if (!LoadPortSetting()) {
+        Form2->ComboBox1->setCurrentIndex(0);
+    }
+    return m_requestedPort.isEmpty();
 }
 
 void TForm1::SavePortSetting()

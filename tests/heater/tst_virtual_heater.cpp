@@ -778,9 +778,9 @@ private slots:
         program.start(QStringLiteral(CALVENTO_BINARY_DIR "/bin/virtual-heater"), arguments);
         QVERIFY(program.waitForFinished(5000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY(program.exitCode() != 0);
+        QCOMPARE(program.exitCode(), 2);
         QVERIFY(program.readAllStandardOutput().isEmpty());
-        QVERIFY(!program.readAllStandardError().isEmpty());
+        QVERIFY(program.readAllStandardError().contains("Usage: "));
         QVERIFY(!QFileInfo::exists(dir.filePath("x.ini")));
     }
 };

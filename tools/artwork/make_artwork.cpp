@@ -1,5 +1,6 @@
-// Draws the flame picture, the save picture and the window icon of the heater tool as PNG
-// files with transparent backgrounds. Usage: make-artwork <resources folder>
+// Draws the flame picture, the save picture and the window icon of the heater tool, the icon
+// in the sizes desktops ask for (16 to 512 px), as PNG files with transparent backgrounds.
+// Usage: make-artwork <resources folder>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -190,7 +191,7 @@ int main(int argc, char *argv[])
     }
     bool ok = Save(Flame(), resources.filePath(QStringLiteral("images/flame.png")));
     ok = Save(SaveDisk(), resources.filePath(QStringLiteral("images/save.png"))) && ok;
-    for (int size : {256, 128, 72, 64, 48, 32}) {
+    for (int size : {512, 256, 128, 96, 72, 64, 48, 32, 24, 22, 16}) {
         ok = Save(Icon(size),
                   resources.filePath(QStringLiteral("icons/calvento_%1.png").arg(size))) &&
              ok;

@@ -4,6 +4,7 @@
 
 #include "frame_trace.h"
 #include "port_names.h"
+#include "program_command_line.h"
 #include "settings_file.h"
 #include "stop_signals.h"
 #include "user_settings.h"
@@ -12,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -29,13 +31,15 @@ struct Options
     std::exit(1);
 }
 
-Options parseOptions(const QCoreApplication &app)
+// Reads the options; after --help, --version or a usage error it returns nothing and sets the
+// status the program exits with.
+std::optional<Options> parseOptions(const QStringList &arguments, int &exitStatus)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated heater controller on a pseudo-terminal. Prints the slave path and a stable "
-        "device path, one a line, and runs until interrupted."));
-    parser.addHelpOption();
+    ProgramCommandLine commandLine(
+        QStringLiteral("virtual-heater"),
+        QStringLiteral("Simulated heater controller on a pseudo-terminal. Prints the slave path "
+                       "and a stable device path, one a line, and runs until interrupted."));
+    QCommandLineParser &parser = commandLine.parser();
     const QCommandLineOption registerOption(
         QStringLiteral("register"),
         QStringLiteral("Write the Devices entry <port>=<device path> so the tool finds the heater "
@@ -53,21 +57,27 @@ Options parseOptions(const QCoreApplication &app)
                        "the format of the tool's own trace."),
         QStringLiteral("file"));
     parser.addOptions({registerOption, settingsOption, wireTimeOption, traceOption});
-    parser.process(app);
 
     Options options;
-    options.wireTime = parser.isSet(wireTimeOption);
-    options.settingsFile = parser.value(settingsOption);
-    options.traceFile = parser.value(traceOption);
-    if (parser.isSet(registerOption)) {
-        options.registerNumber = PortNumberOf(parser.value(registerOption));
-        if (options.registerNumber == 0) {
-            fail(QStringLiteral("--register takes a port such as COM7, not \"%1\"")
-                     .arg(parser.value(registerOption)));
+    if (commandLine.parse(arguments)) {
+        options.wireTime = parser.isSet(wireTimeOption);
+        options.settingsFile = parser.value(settingsOption);
+        options.traceFile = parser.value(traceOption);
+        if (parser.isSet(registerOption)) {
+            options.registerNumber = PortNumberOf(parser.value(registerOption));
+            if (options.registerNumber == 0) {
+                commandLine.setUsageError(
+                    QStringLiteral("--register takes a port such as COM7, not '%1'.")
+                        .arg(parser.value(registerOption)));
+            }
+        }
+        if (parser.isSet(settingsOption) && !parser.isSet(registerOption)) {
+            commandLine.setUsageError(QStringLiteral("--settings needs --register."));
         }
     }
-    if (parser.isSet(settingsOption) && options.registerNumber == 0) {
-        fail(QStringLiteral("--settings needs --register"));
+    if (!commandLine.runs()) {
+        exitStatus = commandLine.finish();
+        return std::nullopt;
     }
     return options;
 }
@@ -93,17 +103,22 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("virtual-heater"));
-    const Options options = parseOptions(app);
+    int exitStatus = 0;
+    const std::optional<Options> options = parseOptions(QCoreApplication::arguments(), exitStatus);
+    if (!options) {
+        return exitStatus;
+    }
 
     StopSignals stopSignals;
     if (!stopSignals.isValid()) {
         fail(QStringLiteral("cannot watch for SIGINT and SIGTERM"));
     }
     FrameTrace trace; // outlives the heater, which writes into it from its own thread
-    if (!options.traceFile.isEmpty()) {
+    if (!options->traceFile.isEmpty()) {
         QString error;
-        if (!trace.open(options.traceFile, &error)) {
-            fail(QStringLiteral("cannot open the trace file %1: %2").arg(options.traceFile, error));
+        if (!trace.open(options->traceFile, &error)) {
+            fail(
+                QStringLiteral("cannot open the trace file %1: %2").arg(options->traceFile, error));
         }
     }
     VirtualHeater heater;
@@ -111,12 +126,12 @@ int main(int argc, char *argv[])
         heater.setTrace(&trace);
     }
     heater.setLogging(false); // nobody reads the log here, and a demo may run for days
-    heater.setWireTime(options.wireTime);
+    heater.setWireTime(options->wireTime);
     if (!heater.start()) {
         fail(QStringLiteral("cannot open a pseudo-terminal"));
     }
-    if (options.registerNumber != 0 && !registerDevice(options, heater.devicePath())) {
-        fail(QStringLiteral("cannot write %1").arg(options.settingsFile));
+    if (options->registerNumber != 0 && !registerDevice(*options, heater.devicePath())) {
+        fail(QStringLiteral("cannot write %1").arg(options->settingsFile));
     }
 
     std::printf("%s\n%s\n", qPrintable(heater.slavePath()), qPrintable(heater.devicePath()));

@@ -1,0 +1,65 @@
+#include "program_command_line.h"
+
+#include "calvento_version.h"
+
+#include <cstdio>
+
+ProgramCommandLine::ProgramCommandLine(const QString &programName, const QString &description)
+    : m_programName(programName), m_helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                               QStringLiteral("Show this help and exit.")),
+      m_versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                      QStringLiteral("Show the version and exit."))
+{
+    m_parser.setApplicationDescription(description);
+    m_parser.addOption(m_helpOption);
+    m_parser.addOption(m_versionOption);
+}
+
+bool ProgramCommandLine::parse(const QStringList &arguments)
+{
+    if (!m_parser.parse(arguments)) {
+        setUsageError(m_parser.errorText());
+    } else if (!m_parser.positionalArguments().isEmpty()) {
+        setUsageError(QStringLiteral("Unexpected argument '%1'.")
+                          .arg(m_parser.positionalArguments().constFirst()));
+    } else if (m_parser.isSet(m_helpOption)) {
+        m_outcome = Outcome::Help;
+    } else if (m_parser.isSet(m_versionOption)) {
+        m_outcome = Outcome::Version;
+    }
+    return runs();
+}
+
+void ProgramCommandLine::setUsageError(const QString &message)
+{
+    m_outcome = Outcome::UsageError;
+    m_error = message;
+}
+
+int ProgramCommandLine::exitStatus() const
+{
+    return m_outcome == Outcome::UsageError ? kUsageErrorStatus : 0;
+}
+
+QString ProgramCommandLine::message() const
+{
+    switch (m_outcome) {
+    case Outcome::Help:
+        return m_parser.helpText();
+    case Outcome::Version:
+        return QStringLiteral("%1 %2\n").arg(m_programName, QLatin1String(kCalventoVersion));
+    case Outcome::UsageError:
+        return QStringLiteral("%1: %2\n\n%3").arg(m_programName, m_error, m_parser.helpText());
+    case Outcome::Run:
+        break;
+    }
+    return {};
+}
+
+int ProgramCommandLine::finish() const
+{
+    std::FILE *stream = exitStatus() == 0 ? stdout : stderr;
+    std::fputs(message().toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+    return exitStatus();
+}
