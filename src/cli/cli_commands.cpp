@@ -1,7 +1,7 @@
 #include "cli_commands.h"
 
 #include "atomic_save.h"
-#include "cli_options.h"
+#include "cli_command_line.h"
 #include "cli_output.h"
 #include "exit_status.h"
 #include "heater_commands.h"
@@ -17,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cstdio>
 
 namespace {
 
@@ -316,16 +315,12 @@ int runWithHeater(const CliOptions &options)
 
 int RunCli(const QStringList &arguments)
 {
-    const CliParse parse = ParseCliOptions(arguments);
-    if (!parse.options) {
-        PrintOut(parse.early.output);
-        if (!parse.early.error.isEmpty()) {
-            std::fputs(parse.early.error.toUtf8().constData(), stderr);
-        }
-        return parse.early.status;
+    const CliCommandLine commandLine(arguments);
+    if (!commandLine.runs()) {
+        return commandLine.finish();
     }
-    if (parse.options->command == CliCommand::Ports) {
-        return runPorts(*parse.options);
+    if (commandLine.options().command == CliCommand::Ports) {
+        return runPorts(commandLine.options());
     }
-    return runWithHeater(*parse.options);
+    return runWithHeater(commandLine.options());
 }

@@ -8,6 +8,5 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("calvento-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(CALVENTO_VERSION));
     return RunCli(QCoreApplication::arguments());
 }

@@ -1,6 +1,6 @@
 #include "monitor.h"
 
-#include "cli_options.h"
+#include "cli_command_line.h"
 #include "cli_output.h"
 #include "exit_status.h"
 #include "heater_session.h"

@@ -1,6 +1,6 @@
 #include "port_choice.h"
 
-#include "cli_options.h"
+#include "cli_command_line.h"
 #include "cli_output.h"
 #include "exit_status.h"
 #include "port_names.h"

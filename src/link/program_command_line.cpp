@@ -19,7 +19,7 @@ bool ProgramCommandLine::parse(const QStringList &arguments)
 {
     if (!m_parser.parse(arguments)) {
         setUsageError(m_parser.errorText());
-    } else if (!m_parser.positionalArguments().isEmpty()) {
+    } else if (!m_positionalAccepted && !m_parser.positionalArguments().isEmpty()) {
         setUsageError(QStringLiteral("Unexpected argument '%1'.")
                           .arg(m_parser.positionalArguments().constFirst()));
     } else if (m_parser.isSet(m_helpOption)) {

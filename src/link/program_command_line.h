@@ -19,6 +19,10 @@ public:
     QCommandLineParser &parser() { return m_parser; }
     const QCommandLineParser &parser() const { return m_parser; }
 
+    // A program that takes arguments of its own (a command and its words) says so before
+    // parse(); any other refuses every argument that is not an option.
+    void acceptPositionalArguments() { m_positionalAccepted = true; }
+
     // Parses the arguments, the program's own name first. False when the program is to end
     // instead of running; finish() then says why.
     bool parse(const QStringList &arguments);
@@ -47,5 +51,6 @@ private:
     QCommandLineOption m_helpOption;
     QCommandLineOption m_versionOption;
     Outcome m_outcome = Outcome::Run;
+    bool m_positionalAccepted = false;
     QString m_error;
 };

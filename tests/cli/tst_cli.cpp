@@ -426,11 +426,11 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("reason");
         QTest::newRow("reset without --yes") << QStringList{"reset"} << "reset --yes";
-        QTest::newRow("unknown command") << QStringList{"restart"} << "unknown command";
+        QTest::newRow("unknown command") << QStringList{"restart"} << "Unknown command 'restart'";
         QTest::newRow("option of another command")
-            << QStringList{"status", "--csv"} << "--csv is not an option of \"status\"";
+            << QStringList{"status", "--csv"} << "--csv is not an option of 'status'";
         QTest::newRow("settings set without a file")
-            << QStringList{"settings", "set"} << "needs a file";
+            << QStringList{"settings", "set"} << "'settings set' needs a file";
         QTest::newRow("interval zero") << QStringList{"monitor", "--interval", "0"} << "--interval";
         QTest::newRow("port and device")
             << QStringList{"--port", "COM1", "--device", "/dev/null", "status"} << "not both";
