@@ -26,7 +26,8 @@ bool SaveAtomically(const QString &fileName, const QByteArray &bytes, QString *e
         file.commit()) {
         return true;
     }
-    file.cancelWriting();
+    // Taken before cancelling, which would put its own words in place of the system's.
     *error = file.errorString();
+    file.cancelWriting();
     return false;
 }

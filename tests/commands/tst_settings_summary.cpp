@@ -174,6 +174,10 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
 
         QVERIFY(error.contains(QStringLiteral("kept.txt")));
+        // The system's reason, not the words of the cancelled save.
+        QVERIFY2(error.endsWith(diskFull ? QStringLiteral("File too large")
+                                         : QStringLiteral("No such file or directory")),
+                 qPrintable(error));
         if (diskFull) {
             QCOMPARE(readFile(target), QByteArray("old content\r\n"));
             QCOMPARE(QDir(m_dir.path()).entryList({"kept.txt*"}, QDir::Files),
