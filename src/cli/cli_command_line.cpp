@@ -1,7 +1,5 @@
 #include "cli_command_line.h"
 
-#include "port_names.h"
-
 #include <QLocale>
 #include <cmath>
 
@@ -189,16 +187,9 @@ void CliCommandLine::readCommand(const Options &declared)
     m_options.yes = parser.isSet(declared.yes);
     m_options.csv = parser.isSet(declared.csv);
     m_options.devicePath = parser.value(declared.device);
-    if (parser.isSet(declared.port)) {
-        const QString port = parser.value(declared.port);
-        const int number = PortNumberOf(port);
-        if (number == 0) {
-            m_commandLine.setUsageError(
-                QStringLiteral("--port takes a port such as COM3 (COM1..COM255), not '%1'.")
-                    .arg(port));
-            return;
-        }
-        m_options.portEntry = PortEntryName(number);
+    m_options.portEntry = m_commandLine.portValue(declared.port.names().constFirst());
+    if (!m_commandLine.runs()) {
+        return;
     }
     if (parser.isSet(declared.interval)) {
         const std::optional<double> seconds = parseInterval(parser.value(declared.interval));

@@ -1,6 +1,7 @@
 #include "program_command_line.h"
 
 #include "calvento_version.h"
+#include "port_names.h"
 
 #include <cstdio>
 
@@ -34,6 +35,21 @@ void ProgramCommandLine::setUsageError(const QString &message)
 {
     m_outcome = Outcome::UsageError;
     m_error = message;
+}
+
+QString ProgramCommandLine::portValue(const QString &optionName)
+{
+    if (!m_parser.isSet(optionName)) {
+        return {};
+    }
+    const QString port = m_parser.value(optionName);
+    const int number = PortNumberOf(port);
+    if (number == 0) {
+        setUsageError(QStringLiteral("--%1 takes a port such as COM3 (COM1..COM255), not '%2'.")
+                          .arg(optionName, port));
+        return {};
+    }
+    return PortEntryName(number);
 }
 
 int ProgramCommandLine::exitStatus() const

@@ -28,6 +28,9 @@ public:
     bool parse(const QStringList &arguments);
     // A value the parser took but the program cannot use, such as a malformed port name.
     void setUsageError(const QString &message);
+    // The port-list entry ("COM3") an option names, for an option that takes a port; empty
+    // when the option is not given. A value that is not COM1..COM255 becomes the usage error.
+    QString portValue(const QString &optionName);
 
     bool runs() const { return m_outcome == Outcome::Run; }
     int exitStatus() const;
