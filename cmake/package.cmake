@@ -24,5 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The Qt libraries come from dpkg-shlibdeps; the window's fonts are Liberation Sans and Serif.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+# Qt's own dialogs (the save dialog, the error box) in Bulgarian; without it they are English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 
 include(CPack)

@@ -4,7 +4,8 @@
 # present. Usage: scripts/setup.sh [--test]
 set -euo pipefail
 
-packages=(cmake g++ qt6-base-dev qt6-serialport-dev fonts-liberation)
+packages=(cmake g++ qt6-base-dev qt6-serialport-dev qt6-translations-l10n
+          fonts-liberation)
 case "${1:-}" in
   "") ;;
   --test)

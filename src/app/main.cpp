@@ -1,4 +1,6 @@
 #include "close_on_signal.h"
+#include "frame_trace.h"
+#include "qt_translation.h"
 #include "tform1.h"
 #include "tform2.h"
 #include "tform3.h"
@@ -33,12 +35,27 @@ int main(int argc, char *argv[])
         const QCoreApplication app(argc, argv);
         return commandLine.finish();
     }
+    // Opened before any display is needed: a trace that cannot be written is said at once.
+    FrameTrace trace; // outlives the window and its port, which write into it
+    if (const QString &file = commandLine.options().traceFile; !file.isEmpty()) {
+        QString error;
+        if (!trace.open(file, &error)) {
+            std::fprintf(stderr, "calvento: cannot open the trace file %s: %s\n", qPrintable(file),
+                         qPrintable(error));
+            return 1;
+        }
+    }
+
     QApplication app(argc, argv);
     // The application's name, not a display name: Qt would append that to the caption.
     QApplication::setApplicationName(QStringLiteral("Calvento"));
     ApplyTheme(app);
+    loadQtTranslation(app);
 
     TForm1 Form1;
+    if (trace.isOpen()) {
+        Form1.portUnit().setTrace(&trace);
+    }
     TForm2 Form2(&Form1);
     TForm3 Form3(&Form1);
     TForm4 Form4;

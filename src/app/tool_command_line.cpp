@@ -3,6 +3,7 @@
 namespace {
 
 const QString kPortOption = QStringLiteral("port");
+const QString kTraceOption = QStringLiteral("trace");
 
 // The options QGuiApplication, QApplication and the platform plugins read for themselves.
 // They are accepted with one dash or two, as Qt does, and never shown in the help.
@@ -35,6 +36,11 @@ void ToolCommandLine::addToolOptions()
         kPortOption,
         QStringLiteral("Open <port> (COM1..COM255) at start instead of the remembered port."),
         QStringLiteral("port")));
+    m_commandLine.parser().addOption(QCommandLineOption(
+        kTraceOption,
+        QStringLiteral("Append a line for every frame sent and received and every line and link "
+                       "event to <file>."),
+        QStringLiteral("file")));
 }
 
 void ToolCommandLine::addQtOptions()
@@ -52,5 +58,6 @@ void ToolCommandLine::addQtOptions()
 
 void ToolCommandLine::readToolOptions()
 {
+    m_options.traceFile = m_commandLine.parser().value(kTraceOption);
     m_options.port = m_commandLine.portValue(kPortOption);
 }

@@ -8,7 +8,8 @@
 // What the window program is asked to do beyond its default start.
 struct ToolOptions
 {
-    QString port; // "COMn" to open at start instead of the remembered port; empty: remembered
+    QString port;      // "COMn" to open at start instead of the remembered port; empty: remembered
+    QString traceFile; // where to append the frame trace; empty: no trace
 };
 
 // The window program's command line. Parsing needs no QApplication, so --help, --version and

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -40,6 +41,25 @@ inline QFont DialogButtonFont()
 inline constexpr Qt::WindowFlags kDialogFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
+// A dialog that waits for its OK: Escape, which QDialog takes for a cancel, does nothing.
+// The configuration dialog applies the choice however it closes, so a cancel key would only
+// pretend. reject() from code still closes it.
+class OkOnlyDialog : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+};
+
 // A label at its place with at least its designed size, grown where the installed font runs
 // wider than the one the layout was drawn with, so the text is never cut.
 inline QLabel *MakeDialogLabel(QWidget *dialog, const QString &text, const QRect &box)
@@ -66,7 +86,6 @@ inline QPushButton *MakeOkButton(QDialog *dialog, const QRect &box)
 // A note under a dialog's OK button, for what the fixed text cannot say (which device was
 // refused and how to get access). Hidden while empty; the dialog grows to hold it.
 inline constexpr int kHintPixels = 12;
-inline constexpr int kHintHeight = 56;
 
 inline QLabel *MakeHintLabel(QDialog *dialog)
 {
@@ -75,16 +94,17 @@ inline QLabel *MakeHintLabel(QDialog *dialog)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(kHintPixels);
     label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->hide();
     return label;
 }
 
-inline void SetDialogHint(QDialog *dialog, QLabel *hint, const QSize &baseSize, const QString &text)
-{
-    hint->setText(text);
-    hint->setVisible(!text.isEmpty());
-    hint->setGeometry(12, baseSize.height() - 4, baseSize.width() - 24, kHintHeight - 8);
-    dialog->setFixedSize(baseSize.width(), baseSize.height() + (text.isEmpty() ? 0 : kHintHeight));
-}
+// A path has no blank to wrap at: a word wider than the line is elided in its middle, which
+// keeps the device's stem and its distinctive end (the serial number, the port) in view.
+QString elideLongWords(const QString &text, const QFontMetrics &metrics, int width);
+
+// Shows the note under the OK button, as tall as its wrapped lines need, and grows the dialog
+// to hold it. The whole text goes to the tooltip when a word had to be elided.
+void SetDialogHint(QDialog *dialog, QLabel *hint, const QSize &baseSize, const QString &text);

@@ -4,8 +4,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QStringList>
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent, kDialogFlags)
+TForm2::TForm2(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Конфигурация"));
@@ -31,6 +32,24 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, kDialogFlags)
     QFont small(QStringLiteral("Arial"));
     small.setPixelSize(kHintPixels);
     DeviceLabel->setFont(small);
-    DeviceLabel->setWordWrap(true);
+    DeviceLabel->setTextFormat(Qt::PlainText);
     DeviceLabel->setGeometry(16, 96, 234, 36);
+}
+
+void TForm2::showDevice(const QString &path, const QString &description)
+{
+    const QFontMetrics metrics = DeviceLabel->fontMetrics();
+    const int width = DeviceLabel->contentsRect().width();
+    QStringList whole;
+    QStringList shown;
+    const auto add = [&](const QString &line, Qt::TextElideMode mode) {
+        if (!line.isEmpty()) {
+            whole.append(line);
+            shown.append(metrics.elidedText(line, mode, width));
+        }
+    };
+    add(path, Qt::ElideMiddle);
+    add(description, Qt::ElideRight);
+    DeviceLabel->setText(shown.join(u'\n'));
+    DeviceLabel->setToolTip(shown == whole ? QString() : whole.join(u'\n'));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "dialog_parts.h"
 
 class QComboBox;
 class QLabel;
@@ -8,7 +8,7 @@ class QPushButton;
 
 // The port configuration dialog. Its combo box holds the port list; the selected entry is
 // the port in use.
-class TForm2 : public QDialog
+class TForm2 : public OkOnlyDialog
 {
     Q_OBJECT
 
@@ -20,4 +20,8 @@ public:
     QPushButton *Button1 = nullptr;
     // The device behind the selected entry and what the system says of it.
     QLabel *DeviceLabel = nullptr;
+
+    // Shows the device path and its description on a line each; a line too long for the
+    // label is elided (the path in its middle) and the whole text goes to the tooltip.
+    void showDevice(const QString &path, const QString &description);
 };

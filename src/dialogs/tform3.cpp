@@ -8,7 +8,7 @@ constexpr QSize kBaseSize(316, 197);
 
 } // namespace
 
-TForm3::TForm3(QWidget *parent) : QDialog(parent, kDialogFlags)
+TForm3::TForm3(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Грешка"));

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "dialog_parts.h"
 
 class QLabel;
 class QPushButton;
 
 // Tells that no port could be opened at start.
-class TForm3 : public QDialog
+class TForm3 : public OkOnlyDialog
 {
     Q_OBJECT
 

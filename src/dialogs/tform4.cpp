@@ -10,7 +10,7 @@ constexpr QSize kBaseSize(468, 184);
 
 #include <QScreen>
 
-TForm4::TForm4(QWidget *parent) : QDialog(parent, kDialogFlags)
+TForm4::TForm4(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Грешка"));
@@ -21,15 +21,21 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent, kDialogFlags)
                              QRect(32, 49, 399, 24));
     Button1 = MakeOkButton(this, QRect(192, 112, 89, 33));
 
-    // Unlike the other dialogs this one stands in the middle of the screen, not over the
-    // main window; a position given here keeps QDialog from centring it over its parent.
+    centreOnScreen();
+    HintLabel = MakeHintLabel(this);
+}
+
+// Unlike the other dialogs this one stands in the middle of the screen, not over the main
+// window; a position given here keeps QDialog from centring it over its parent.
+void TForm4::centreOnScreen()
+{
     if (const QScreen *where = screen()) {
         move(where->availableGeometry().center() - rect().center());
     }
-    HintLabel = MakeHintLabel(this);
 }
 
 void TForm4::setHint(const QString &text)
 {
     SetDialogHint(this, HintLabel, kBaseSize, text);
+    centreOnScreen();
 }

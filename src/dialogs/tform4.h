@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "dialog_parts.h"
 
 class QLabel;
 class QPushButton;
 
 // Tells that the chosen port did not open.
-class TForm4 : public QDialog
+class TForm4 : public OkOnlyDialog
 {
     Q_OBJECT
 
@@ -19,4 +19,7 @@ public:
 
     // Shown under the fixed text; empty hides it.
     void setHint(const QString &text);
+
+private:
+    void centreOnScreen();
 };

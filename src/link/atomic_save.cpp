@@ -19,9 +19,11 @@ bool writeAll(QSaveFile &file, const QByteArray &bytes)
 
 } // namespace
 
-bool SaveAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
+bool SaveAtomically(const QString &fileName, const QByteArray &bytes, QString *error,
+                    bool directWriteFallback)
 {
     QSaveFile file(fileName);
+    file.setDirectWriteFallback(directWriteFallback);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, bytes) &&
         file.commit()) {
         return true;

@@ -153,16 +153,17 @@ void PortReader::onReadyRead()
     const auto reply =
         ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(candidate->constData()),
                         std::size_t(candidate->size()));
-    if (reply) {
-        m_latch.publish(reply->command, reply->value);
-        emit replyLatched();
-    }
-    // Traced after the wake-up, so the trace costs the waiting exchange nothing.
+    // Noted before the latch is published, so the trace shows the reply before whatever the
+    // exchange does with it; the trace's own thread writes it.
     if (m_trace) {
         m_trace->frame(FrameTrace::Direction::Received, *candidate,
                        reply ? QLatin1String(CommandName(reply->command)) +
                                    QLatin1String(" reply latched")
                              : QStringLiteral("candidate rejected"));
+    }
+    if (reply) {
+        m_latch.publish(reply->command, reply->value);
+        emit replyLatched();
     }
 }
 

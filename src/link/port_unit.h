@@ -33,8 +33,8 @@ public:
 
     bool PortOpen() const { return m_portOpen; }
 
-    // Whether a device can be opened exclusively right now; it is closed again at once. The
-    // system's own words for a failure go into errorText when one is given.
+    // Whether a device can be opened exclusively right now; it is closed again at once.
+    // errorText, when given, receives the system's reason for a failure.
     static QSerialPort::SerialPortError ProbeDevice(const QString &devicePath,
                                                     QString *errorText = nullptr);
 

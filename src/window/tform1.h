@@ -258,7 +258,6 @@ private:
     void ShowSelectedDevice();
     void ShowNoPortFound();
     void ShowPortOpenFailed();
-    static QString PermissionHint(const QString &devicePath);
     static QString WithSettingsProblems(const QString &hint);
     QString AskSaveFileName();
     void ShowFileError(const QString &message);
@@ -266,7 +265,14 @@ private:
     PortUnit m_portUnit;
     CommandExchange m_exchange{m_portUnit};
     PortTable m_portTable;
-    QStringList m_permissionDenied;
+    // The devices the port search could not open, and why; told when no port opened.
+    struct RefusedDevice
+    {
+        QString path;
+        QSerialPort::SerialPortError error;
+        QString reason;
+    };
+    QList<RefusedDevice> m_refusedDevices;
     QString m_requestedPort;
     bool m_shown = false;
     bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer

@@ -1,5 +1,6 @@
 // The port list, the remembered port and the configuration command.
 #include "link_logging.h"
+#include "port_diagnosis.h"
 #include "port_names.h"
 #include "port_unit.h"
 #include "tform1.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 
@@ -33,7 +33,7 @@ void pause(int ms)
 void TForm1::FindPorts()
 {
     Form2->ComboBox1->clear();
-    m_permissionDenied.clear();
+    m_refusedDevices.clear();
     m_portTable = PortTable::load();
     for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) {
         ProbeComPort(n);
@@ -47,11 +47,12 @@ void TForm1::ProbeComPort(int n)
     if (!device) {
         return;
     }
-    const QSerialPort::SerialPortError error = PortUnit::ProbeDevice(device->path);
+    QString reason;
+    const QSerialPort::SerialPortError error = PortUnit::ProbeDevice(device->path, &reason);
     if (error == QSerialPort::NoError) {
         Form2->ComboBox1->addItem(PortEntryName(n));
-    } else if (error == QSerialPort::PermissionError) {
-        m_permissionDenied.append(device->path);
+    } else {
+        m_refusedDevices.append({device->path, error, reason});
     }
 }
 
@@ -136,29 +137,7 @@ void TForm1::ShowSelectedDevice()
         return;
     }
     const std::optional<PortDevice> device = m_portTable.device(Form2->ComboBox1->currentText());
-    QString text;
-    if (device) {
-        text = device->path;
-        if (!device->description.isEmpty()) {
-            text += QStringLiteral("\n") + device->description;
-        }
-    }
-    Form2->DeviceLabel->setText(text);
-}
-
-// On Linux a serial device usually belongs to a group (dialout) that a new user is not in;
-// name the device, its group and the fix rather than leave the user guessing.
-QString TForm1::PermissionHint(const QString &devicePath)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(devicePath);
-    return {};
-#else
-    const QString group = QFileInfo(devicePath).group();
-    return QStringLiteral("%1: достъпът е отказан (група %2).\n"
-                          "sudo usermod -aG %2 $USER, после влезте отново.")
-        .arg(devicePath, group.isEmpty() ? QStringLiteral("dialout") : group);
-#endif
+    Form2->showDevice(device ? device->path : QString(), device ? device->description : QString());
 }
 
 // What the settings file held that could not be used may be why no port came: say it too.
@@ -172,18 +151,29 @@ QString TForm1::WithSettingsProblems(const QString &hint)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Of the devices the search could not open, the one whose reason helps most: a missing
+// group or another program matters more than a device that is simply not there.
 void TForm1::ShowNoPortFound()
 {
-    Form3->setHint(WithSettingsProblems(m_permissionDenied.isEmpty()
-                                            ? QString()
-                                            : PermissionHint(m_permissionDenied.constFirst())));
+    std::optional<PortDiagnosis> best;
+    for (const RefusedDevice &refused : std::as_const(m_refusedDevices)) {
+        const PortDiagnosis diagnosis =
+            diagnosePortOpen(refused.path, refused.error, refused.reason);
+        if (!best || failureRank(diagnosis.kind) < failureRank(best->kind)) {
+            best = diagnosis;
+        }
+    }
+    Form3->setHint(WithSettingsProblems(best ? best->text() : QString()));
     Form3->exec();
 }
 
 void TForm1::ShowPortOpenFailed()
 {
-    const bool denied = m_portUnit.lastOpenError() == QSerialPort::PermissionError;
-    Form4->setHint(
-        WithSettingsProblems(denied ? PermissionHint(m_portUnit.lastDevice()) : QString()));
+    const QString device = m_portUnit.lastDevice();
+    Form4->setHint(WithSettingsProblems(
+        device.isEmpty()
+            ? QString()
+            : diagnosePortOpen(device, m_portUnit.lastOpenError(), m_portUnit.lastOpenErrorText())
+                  .text()));
     Form4->exec();
 }

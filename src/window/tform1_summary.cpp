@@ -3,17 +3,66 @@
 #include "settings_summary.h"
 #include "tform1.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#else
+#include <QFileInfo>
+#endif
+
+namespace {
+
+// Why a name that exists cannot take the summary, empty when it is a regular file or new.
+// Opening a FIFO to write blocks until someone reads it, and writing beside a device and
+// renaming over it would put a regular file in the device's place: both are refused.
+QString NotARegularFile(const QString &fileName)
+{
+    const auto text = [](const char *reason) {
+        return QCoreApplication::translate("TForm1", reason);
+    };
+#ifdef Q_OS_UNIX
+    // stat follows a symlink to what it names. A folder, or a name that cannot be looked at,
+    // is left to the save, which then reports the system's reason.
+    struct stat status = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0 || S_ISREG(status.st_mode) ||
+        S_ISDIR(status.st_mode)) {
+        return {};
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return text(QT_TRANSLATE_NOOP("TForm1", "It is a pipe (FIFO), not a regular file."));
+    }
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+        return text(QT_TRANSLATE_NOOP("TForm1", "It is a device, not a regular file."));
+    }
+#else
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isFile() || info.isDir()) {
+        return {};
+    }
+#endif
+    return text(QT_TRANSLATE_NOOP("TForm1", "It is not a regular file."));
+}
+
+QString CannotCreate(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2")
+        .arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+} // namespace
+
 void TForm1::FillSettingsSummary()
 {
     UpdateSettingLabels();
     Memo1->clear();
-    std::array<int, kSettingCount> positions{};
+    std::array<int, 7> positions{};
     const auto rows = SettingRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         positions[i] = rows[i].upDown->position();
@@ -65,13 +114,21 @@ void TForm1::Image2Click()
     }
 }
 
+// Writes beside the target and replaces it only when everything was written, so a failed
+// save never leaves a truncated file where a good one stood. The file is unbuffered so that a
+// short write shows here: QSaveFile would otherwise commit what a full disk let through.
 // Returns the error to show, empty on success.
 QString TForm1::SaveSummary(const QString &fileName)
 {
-    QString error;
-    if (SaveAtomically(fileName, EncodeSummary(Memo1->toPlainText()), &error)) {
+    const QString refused = NotARegularFile(fileName);
+    if (!refused.isEmpty()) {
+        return CannotCreate(fileName, refused);
+    }
+    // A folder where the user may not create files can still hold a file they may write: the
+    // summary then goes straight into that file.
+    QString reason;
+    if (SaveAtomically(fileName, EncodeSummary(Memo1->toPlainText()), &reason, true)) {
         return {};
     }
-    return QStringLiteral("Cannot create file \"%1\". %2")
-        .arg(QDir::toNativeSeparators(fileName), error);
+    return CannotCreate(fileName, reason);
 }

@@ -76,6 +76,13 @@ private slots:
             << kTool << QStringList{"--port", "COM3", "--version"} << 0 << version("calvento")
             << QString();
 
+        QTest::newRow("tool --trace into a missing folder")
+            << kTool << QStringList{"--trace", "/nonexistent-calvento/trace.txt"} << 1 << QString()
+            << "calvento: cannot open the trace file /nonexistent-calvento/trace.txt: ";
+        QTest::newRow("heater --trace into a missing folder")
+            << kHeater << QStringList{"--trace", "/nonexistent-calvento/trace.txt"} << 1
+            << QString()
+            << "virtual-heater: cannot open the trace file /nonexistent-calvento/trace.txt: ";
         QTest::newRow("heater --help")
             << kHeater << QStringList{"--help"} << 0 << "--register <port>" << QString();
         QTest::newRow("heater --version")
@@ -124,7 +131,8 @@ private slots:
         } else {
             QVERIFY2(out.isEmpty(), qPrintable(out));
             QVERIFY2(err.contains(error), qPrintable(err));
-            QVERIFY2(err.contains(QStringLiteral("Options:\n  -h, --help")), qPrintable(err));
+            // Usage errors show the usage; a file that cannot be opened does not need it.
+            QCOMPARE(err.contains(QStringLiteral("Options:\n  -h, --help")), status == 2);
         }
     }
 

@@ -1,13 +1,95 @@
 #include "heater_window_fixture.h"
+#include "pseudo_terminal.h"
+#include "qt_translation.h"
 #include "settings_summary.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <csignal>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// What stands at the chosen name when the summary is saved.
+enum class Target
+{
+    MissingFolder, // the folder does not exist
+    SizeLimit,     // the file-size limit stops the write midway, as a full disk does
+    NoSpace,       // the file system is full
+    Fifo,          // a named pipe without a reader
+    Device,        // a device node (made with mknod, so root only)
+    LinkToDevice,  // a symlink to one
+    Folder,        // a folder of that name
+};
+
+// A small tmpfs that is full from the start; needs the right to mount (root).
+class FullFileSystem
+{
+public:
+    explicit FullFileSystem(const QString &folder) : m_folder(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=4k") == 0;
+    }
+    ~FullFileSystem()
+    {
+        if (m_mounted) {
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+// File access as another user for this thread alone: root is never refused by a folder's
+// mode, so a test of a folder the user may not write runs as nobody.
+class AccessAsNobody
+{
+public:
+    AccessAsNobody()
+    {
+        if (::geteuid() == 0) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+    }
+    ~AccessAsNobody()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+};
+
+mode_t fileType(const QString &path, bool followLink = true)
+{
+    struct stat status = {};
+    const QByteArray name = QFile::encodeName(path);
+    const int result =
+        followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status);
+    return result == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Target)
 
 // The settings summary, its file name rule, and the bytes of the saved file.
 class TestSettingsSummary : public QObject
@@ -138,53 +220,170 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
     }
 
-    void failedSaveKeepsTheExistingFile_data()
+    void failedSave_data()
     {
-        QTest::addColumn<bool>("diskFull");
-        QTest::newRow("no such folder") << false;
-        QTest::newRow("write fails midway") << true;
+        QTest::addColumn<Target>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such folder") << Target::MissingFolder << "No such file or directory";
+        QTest::newRow("file-size limit midway") << Target::SizeLimit << "File too large";
+        QTest::newRow("no space left") << Target::NoSpace << "No space left on device";
+        QTest::newRow("FIFO") << Target::Fifo << "It is a pipe (FIFO), not a regular file.";
+        QTest::newRow("device") << Target::Device << "It is a device, not a regular file.";
+        QTest::newRow("symlink to a device")
+            << Target::LinkToDevice << "It is a device, not a regular file.";
+        QTest::newRow("folder") << Target::Folder << "Filename refers to a directory";
     }
 
-    // A save that fails shows the error with the file's name and leaves an existing file as
-    // it was. The write failure comes from a file size limit: a full disk, as seen by the
-    // process, whoever runs the test.
-    void failedSaveKeepsTheExistingFile()
+    // A save that fails shows the file's name and the real reason, leaves an existing file as
+    // it was, and leaves a pipe, a device or a link to one what it was. Neither a pipe without
+    // a reader nor a device may block the window: the guard below ends a blocked test.
+    void failedSave()
     {
-        QFETCH(bool, diskFull);
+        QFETCH(Target, target);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         TForm1 form;
         form.FillSettingsSummary();
-        const QString target = diskFull ? m_dir.filePath(QStringLiteral("kept.txt"))
-                                        : m_dir.filePath(QStringLiteral("missing/kept.txt"));
-        if (diskFull) {
-            writeFile(target, "old content\r\n");
+        QString name = dir.filePath(QStringLiteral("kept.txt"));
+        std::unique_ptr<FullFileSystem> full;
+        PseudoTerminal pty;
+        switch (target) {
+        case Target::MissingFolder:
+            name = dir.filePath(QStringLiteral("missing/kept.txt"));
+            break;
+        case Target::SizeLimit:
+            writeFile(name, "old content\r\n");
+            break;
+        case Target::NoSpace:
+            full = std::make_unique<FullFileSystem>(dir.filePath(QStringLiteral("full")));
+            if (!full->mounted()) {
+                QSKIP("mounting a small tmpfs needs root");
+            }
+            name = dir.filePath(QStringLiteral("full/kept.txt"));
+            writeFile(name, "old content\r\n");
+            break;
+        case Target::Fifo:
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0644), 0);
+            break;
+        case Target::Device:
+            // A twin of /dev/full: written through, it would fail with ENOSPC.
+            if (::mknod(QFile::encodeName(name).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+                QSKIP("making a device node needs root");
+            }
+            break;
+        case Target::LinkToDevice:
+            QVERIFY(pty.open());
+            QVERIFY(QFile::link(pty.slavePath(), name));
+            break;
+        case Target::Folder:
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kept.txt")));
+            break;
         }
-        form.askSaveFileName = [&] { return target; };
+        const mode_t typeBefore = fileType(name);
+        // Only a regular file is read: a FIFO would block the reader.
+        const QByteArray contentBefore = typeBefore == S_IFREG ? readFile(name) : QByteArray();
+        form.askSaveFileName = [&] { return name; };
         QString error;
         form.showFileError = [&](const QString &message) { error = message; };
 
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
-        if (diskFull) {
+        if (target == Target::SizeLimit) {
+            // Without this the limit would kill the test instead of failing the write.
             signal(SIGXFSZ, SIG_IGN);
             rlimit small = saved;
             small.rlim_cur = 16;
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         }
+        alarm(20);
         form.Image2Click();
+        alarm(0);
         setrlimit(RLIMIT_FSIZE, &saved);
 
-        QVERIFY(error.contains(QStringLiteral("kept.txt")));
-        // The system's reason, not the words of the cancelled save.
-        QVERIFY2(error.endsWith(diskFull ? QStringLiteral("File too large")
-                                         : QStringLiteral("No such file or directory")),
-                 qPrintable(error));
-        if (diskFull) {
-            QCOMPARE(readFile(target), QByteArray("old content\r\n"));
-            QCOMPARE(QDir(m_dir.path()).entryList({"kept.txt*"}, QDir::Files),
-                     QStringList{"kept.txt"});
-        } else {
-            QVERIFY(!QFile::exists(target));
+        QCOMPARE(error, QStringLiteral("Cannot create file \"%1\". %2").arg(name, reason));
+        QCOMPARE(fileType(name), typeBefore);
+        if (target == Target::LinkToDevice) {
+            QCOMPARE(fileType(name, false), mode_t(S_IFLNK));
         }
+        if (typeBefore == S_IFREG) {
+            QCOMPARE(readFile(name), contentBefore);
+        }
+        const QDir folder = QFileInfo(name).dir();
+        if (folder.exists()) {
+            // No temporary file is left behind.
+            QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot),
+                     typeBefore ? QStringList{QStringLiteral("kept.txt")} : QStringList());
+        }
+    }
+
+    // Saving over a file the user may write, in a folder where they may not create one (so no
+    // temporary file beside it): the summary goes straight into the file. Its permissions are
+    // kept, as they are on every save over an existing file.
+    void savesIntoAWritableFileOfAReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("writable folder") << false;
+    }
+
+    void savesIntoAWritableFileOfAReadOnlyFolder()
+    {
+        QFETCH(bool, readOnlyFolder);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString name = dir.filePath(QStringLiteral("report.txt"));
+        writeFile(name, "old content\r\n");
+        const QByteArray nameBytes = QFile::encodeName(name);
+        QCOMPARE(::chmod(nameBytes.constData(), 0646), 0);
+        if (::geteuid() == 0) {
+            QCOMPARE(::chown(nameBytes.constData(), 65534, 65534), 0);
+        }
+        const QByteArray folder = QFile::encodeName(dir.path());
+        QCOMPARE(::chmod(folder.constData(), readOnlyFolder ? 0555 : 0777), 0);
+
+        TForm1 form;
+        form.FillSettingsSummary();
+        form.askSaveFileName = [&] { return name; };
+        QString error;
+        form.showFileError = [&](const QString &message) { error = message; };
+        {
+            AccessAsNobody nobody;
+            form.Image2Click();
+        }
+        QCOMPARE(::chmod(folder.constData(), 0700), 0);
+
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(readFile(name), EncodeSummary(form.Memo1->toPlainText()));
+        struct stat status = {};
+        QCOMPARE(::stat(nameBytes.constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0646));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.txt"});
+    }
+
+    // The save dialog and the error box are Qt's own: with Qt's translation loaded, as the
+    // program does at start, they speak Bulgarian like the window.
+    void qtDialogsSpeakBulgarian()
+    {
+        std::unique_ptr<QTranslator> translator(loadQtTranslation(*qApp));
+        QVERIFY2(translator, "Qt's translations are missing (qt6-translations-l10n)");
+
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Calvento"), QStringLiteral("x"),
+                        QMessageBox::Ok);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("Добре"));
+
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QStringList texts;
+        for (const QAbstractButton *button : buttons->buttons()) {
+            texts.append(button->text());
+        }
+        QVERIFY2(texts.contains(QStringLiteral("&Запазване")), qPrintable(texts.join(u'|')));
+        QCoreApplication::removeTranslator(translator.get());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "port_diagnosis.h"
 #include "tform2.h"
 #include "tform3.h"
 #include "tform4.h"
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -19,6 +21,7 @@ struct Parts
     std::unique_ptr<QDialog> dialog;
     QLabel *label;
     QPushButton *button;
+    QLabel *note; // DeviceLabel of TForm2, HintLabel of the error dialogs
 };
 
 Parts Make(int which)
@@ -26,22 +29,55 @@ Parts Make(int which)
     switch (which) {
     case 2: {
         auto form = std::make_unique<TForm2>();
-        Parts parts{nullptr, form->Label1, form->Button1};
+        Parts parts{nullptr, form->Label1, form->Button1, form->DeviceLabel};
         parts.dialog = std::move(form);
         return parts;
     }
     case 3: {
         auto form = std::make_unique<TForm3>();
-        Parts parts{nullptr, form->Label1, form->Button1};
+        Parts parts{nullptr, form->Label1, form->Button1, form->HintLabel};
         parts.dialog = std::move(form);
         return parts;
     }
     default: {
         auto form = std::make_unique<TForm4>();
-        Parts parts{nullptr, form->Label1, form->Button1};
+        Parts parts{nullptr, form->Label1, form->Button1, form->HintLabel};
         parts.dialog = std::move(form);
         return parts;
     }
+    }
+}
+
+const QString kById =
+    QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0");
+
+// The longest notes the error dialogs get: a by-id path refused for its group, and one held
+// by a stale lock of another user.
+QString LongNote(bool staleLock)
+{
+    PortOpenFacts facts;
+    facts.device = kById;
+    facts.systemReason = QStringLiteral("Permission error while locking the device");
+    facts.exists = true;
+    facts.isCharDevice = true;
+    facts.group = QStringLiteral("dialout");
+    facts.mode = 0660;
+    facts.accessible = false;
+    if (staleLock) {
+        facts.lock = PortHolder{31000, QStringLiteral("calvento"), false,
+                                QStringLiteral("/var/lock/LCK..ttyUSB0"), QStringLiteral("root")};
+    }
+    return diagnosePortOpen(facts).text();
+}
+
+void SetNote(int which, QDialog &dialog, const QString &text)
+{
+    if (which == 2) {
+        static_cast<TForm2 &>(dialog).showDevice(kById, QStringLiteral("FT232R USB UART"));
+    } else if (which == 3) {
+        static_cast<TForm3 &>(dialog).setHint(text);
+    } else {
+        static_cast<TForm4 &>(dialog).setHint(text);
     }
 }
 
@@ -127,6 +163,98 @@ private slots:
         QTest::mouseClick(parts.button, Qt::LeftButton);
         QCOMPARE(accepted.count(), 1);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // A long device path never runs past the edge: each line of the note fits its label,
+    // the label fits the dialog below OK, the fix line is shown whole, and the part above
+    // keeps its designed places.
+    void longDevicePath_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("staleLock");
+        QTest::newRow("TForm2, device line") << 2 << false;
+        QTest::newRow("TForm3, group hint") << 3 << false;
+        QTest::newRow("TForm3, stale lock") << 3 << true;
+        QTest::newRow("TForm4, group hint") << 4 << false;
+        QTest::newRow("TForm4, stale lock") << 4 << true;
+    }
+
+    void longDevicePath()
+    {
+        QFETCH(int, which);
+        QFETCH(bool, staleLock);
+        Parts parts = Make(which);
+        QDialog &dialog = *parts.dialog;
+        const QSize designed = dialog.size();
+        const QRect buttonBox = parts.button->geometry();
+        const QRect labelBox = parts.label->geometry();
+        const QString text = LongNote(staleLock);
+        SetNote(which, dialog, text);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        QCOMPARE(parts.button->geometry(), buttonBox);
+        QCOMPARE(parts.label->geometry(), labelBox);
+        QCOMPARE(dialog.width(), designed.width());
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QLabel &note = *parts.note;
+        QVERIFY(note.isVisible());
+        QVERIFY(dialog.rect().contains(note.geometry()));
+        QVERIFY(!note.geometry().intersects(buttonBox));
+
+        const QRect room = note.contentsRect();
+        const QFontMetrics metrics(note.font());
+        const QRect needed = metrics.boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)),
+                                                  Qt::TextWordWrap, note.text());
+        QVERIFY2(needed.width() <= room.width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed.width()).arg(room.width())));
+        QVERIFY2(needed.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(room.height())));
+        // The path is whole where it fits; elsewhere elided in its middle, its stem and its
+        // distinctive end shown and the whole of it in the tooltip.
+        if (metrics.horizontalAdvance(kById) <= room.width()) {
+            QVERIFY(note.text().contains(kById));
+        } else {
+            QVERIFY(note.text().contains(QStringLiteral("/dev/serial/by-id/")));
+            QVERIFY(note.text().contains(QStringLiteral("-port0")));
+            QVERIFY(note.text().contains(QChar(0x2026)));
+            QVERIFY(note.toolTip().contains(kById));
+        }
+        if (which != 2) {
+            QVERIFY(note.text().endsWith(text.section(u'\n', -1)));
+            QVERIFY(dialog.height() > designed.height());
+        } else {
+            QCOMPARE(dialog.size(), designed);
+        }
+    }
+
+    // Each dialog waits for its OK: Escape leaves it open, and reject() from code (the answer
+    // to a stop signal) still closes it.
+    void escapeKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("TForm2") << 2;
+        QTest::newRow("TForm3") << 3;
+        QTest::newRow("TForm4") << 4;
+    }
+
+    void escapeKeepsTheDialogOpen()
+    {
+        QFETCH(int, which);
+        Parts parts = Make(which);
+        QDialog &dialog = *parts.dialog;
+        bool openAfterEscape = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QWidget *target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+            QTest::keyClick(target, Qt::Key_Escape);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            openAfterEscape = dialog.isVisible();
+            dialog.reject();
+        });
+        const int result = dialog.exec();
+        QVERIFY(openAfterEscape);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
     }
 
     void portList()
