@@ -52,12 +52,14 @@ int runPorts(const CliOptions &options)
                                      {QStringLiteral("description"), device.description},
                                      {QStringLiteral("available"), availability.ok},
                                      {QStringLiteral("state"), availability.state},
-                                     {QStringLiteral("reason"), availability.reason}});
+                                     {QStringLiteral("message"), availability.message},
+                                     {QStringLiteral("reason"), availability.reason},
+                                     {QStringLiteral("fix"), availability.fix}});
             continue;
         }
         QString state = availability.state;
-        if (!availability.reason.isEmpty()) {
-            state += QStringLiteral(": ") + availability.reason;
+        if (!availability.message.isEmpty()) {
+            state += QStringLiteral(": ") + availability.message;
         }
         const QString description =
             device.description.isEmpty() ? QStringLiteral("-") : device.description;

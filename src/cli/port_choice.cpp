@@ -3,19 +3,13 @@
 #include "cli_command_line.h"
 #include "cli_output.h"
 #include "exit_status.h"
+#include "port_diagnosis.h"
 #include "port_names.h"
 #include "port_table.h"
 #include "port_unit.h"
 #include "user_settings.h"
 
 namespace {
-
-// What the user reads when a port does not open: which port, which device, and the system's
-// own reason.
-QString openFailureText(const PortChoice &choice, const QString &systemError)
-{
-    return QStringLiteral("cannot open %1: %2").arg(choice.name(), systemError);
-}
 
 std::optional<PortChoice> fromTable(const QString &entry, int *failure)
 {
@@ -29,6 +23,26 @@ std::optional<PortChoice> fromTable(const QString &entry, int *failure)
         return std::nullopt;
     }
     return PortChoice{canonical, device->path};
+}
+
+QString stateName(PortFailure kind)
+{
+    switch (kind) {
+    case PortFailure::NoGroupAccess:
+    case PortFailure::NoAccess:
+        return QStringLiteral("no permission");
+    case PortFailure::InUse:
+        return QStringLiteral("in use");
+    case PortFailure::StaleLock:
+        return QStringLiteral("stale lock");
+    case PortFailure::NotSerial:
+        return QStringLiteral("not a serial device");
+    case PortFailure::Gone:
+        return QStringLiteral("missing");
+    case PortFailure::Other:
+        break;
+    }
+    return QStringLiteral("cannot open");
 }
 
 } // namespace
@@ -61,19 +75,19 @@ bool PortChoice::open(PortUnit &port) const
     if (port.OpenDevice(device)) {
         return true;
     }
-    PrintError(openFailureText(*this, port.lastOpenErrorText()));
+    const PortDiagnosis diagnosis =
+        diagnosePortOpen(device, port.lastOpenError(), port.lastOpenErrorText());
+    PrintError(QStringLiteral("cannot open %1\n%2").arg(name(), diagnosis.text()));
     return false;
 }
 
 PortAvailability PortAvailability::of(const QString &devicePath)
 {
-    QString reason;
-    switch (PortUnit::ProbeDevice(devicePath, &reason)) {
-    case QSerialPort::NoError:
-        return {true, QStringLiteral("ok"), {}};
-    case QSerialPort::DeviceNotFoundError:
-        return {false, QStringLiteral("missing"), reason};
-    default:
-        return {false, QStringLiteral("cannot open"), reason};
+    QString systemReason;
+    const QSerialPort::SerialPortError error = PortUnit::ProbeDevice(devicePath, &systemReason);
+    if (error == QSerialPort::NoError) {
+        return {true, QStringLiteral("ok"), {}, {}, {}};
     }
+    const PortDiagnosis diagnosis = diagnosePortOpen(devicePath, error, systemReason);
+    return {false, stateName(diagnosis.kind), diagnosis.message, systemReason, diagnosis.fix};
 }

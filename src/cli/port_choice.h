@@ -20,7 +20,8 @@ struct PortChoice
     // standard error when there is none; the exit status is then in *failure.
     static std::optional<PortChoice> fromOptions(const CliOptions &options, int *failure);
 
-    // Opens the port as the window does; says why on standard error when it does not open.
+    // Opens the port as the window does; when it does not open, tells on standard error what
+    // the window's error dialog tells: what stood in the way, the system's words, the fix.
     bool open(PortUnit &port) const;
 };
 
@@ -28,8 +29,12 @@ struct PortChoice
 struct PortAvailability
 {
     bool ok = false;
-    QString state;  // "ok", "missing" or "cannot open"
-    QString reason; // the system's own words when it does not open
+    // "ok", "no permission", "in use", "stale lock", "not a serial device", "missing" or
+    // "cannot open".
+    QString state;
+    QString message; // what stood in the way, naming who holds the device where that is known
+    QString reason;  // the system's own words
+    QString fix;     // what mends it, where there is something to do
 
     static PortAvailability of(const QString &devicePath);
 };

@@ -1,6 +1,7 @@
 #include "heater_commands.h"
 #include "heater_requests.h"
 #include "heater_settings.h"
+#include "port_unit.h"
 #include "virtual_heater.h"
 
 #include <QJsonArray>
@@ -386,8 +387,8 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QVERIFY(!list.isEmpty());
         const QJsonObject first = list.first().toObject();
-        QCOMPARE(first.keys(),
-                 (QStringList{"available", "description", "device", "port", "reason", "state"}));
+        QCOMPARE(first.keys(), (QStringList{"available", "description", "device", "fix", "message",
+                                            "port", "reason", "state"}));
         QCOMPARE(first.value("port").toString(), QStringLiteral("COM1"));
         QCOMPARE(first.value("device").toString(), world.heater->devicePath());
         QCOMPARE(first.value("available").toBool(), true);
@@ -405,7 +406,7 @@ private slots:
                                                << "COM200 is not in the port table";
         QTest::newRow("device missing")
             << true << QStringList{"--device", "/nonexistent/ttyUSB9", "start"}
-            << "cannot open /nonexistent/ttyUSB9: ";
+            << "cannot open /nonexistent/ttyUSB9\n";
     }
 
     void portProblems()
@@ -418,6 +419,33 @@ private slots:
         const CliRun run = world.run(arguments);
         QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        QVERIFY(world.commands().isEmpty());
+    }
+
+    // A port another program holds: the open fails with the window's diagnosis, which names
+    // the holder, and the ports command says the same.
+    void portInUse()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        PortUnit holder;
+        QVERIFY(holder.OpenDevice(world.heater->devicePath()));
+
+        const CliRun status = world.run({"status"});
+        QCOMPARE(status.exitCode, 3);
+        QVERIFY2(status.err.contains(QStringLiteral("calvento-cli: cannot open COM1 (")),
+                 qPrintable(status.err));
+        QVERIFY2(status.err.contains(QStringLiteral("tst_cli")), qPrintable(status.err));
+
+        const CliRun ports = world.run({"ports", "--json"});
+        QCOMPARE(ports.exitCode, 0);
+        const QJsonObject com1 =
+            QJsonDocument::fromJson(ports.out.toUtf8()).array().first().toObject();
+        QCOMPARE(com1.value("port").toString(), QStringLiteral("COM1"));
+        QCOMPARE(com1.value("available").toBool(), false);
+        QCOMPARE(com1.value("state").toString(), QStringLiteral("in use"));
+        QVERIFY2(com1.value("message").toString().contains(QStringLiteral("tst_cli")),
+                 qPrintable(ports.out));
         QVERIFY(world.commands().isEmpty());
     }
 
