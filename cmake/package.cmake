@@ -1,12 +1,7 @@
 # The Debian package: cpack -G DEB in a Release build configured with -DBUILD_TESTING=OFF.
 # It installs under /usr what the install rules name: the programs, the desktop entry, the
-# icons, the AppStream metainfo and the manual page. Its version is the project's.
+# icons, the AppStream metainfo and the manual pages. Its version is the project's.
 include(GNUInstallDirs)
-
-# The terminal client ships beside the window when it is part of the build.
-if(TARGET calvento-cli)
-  install(TARGETS calvento-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 
 set(CALVENTO_PACKAGE_CONTACT "Calvento developers <calvento@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")

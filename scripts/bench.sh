@@ -10,7 +10,8 @@ build=${BUILD_DIR:-build}
 
 scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target calvento bench_link bench_window bench_startup
+cmake --build "$build" -j"$(nproc)" --target calvento calvento-cli bench_link bench_window \
+  bench_startup bench_cli
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
@@ -39,6 +40,7 @@ run() {
 run bench_link
 run bench_window "$polling_seconds"
 run bench_startup
+run bench_cli
 echo "$rule"
 
 if [ ${#failed[@]} -gt 0 ]; then

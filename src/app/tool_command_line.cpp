@@ -1,7 +1,5 @@
 #include "tool_command_line.h"
 
-#include "port_names.h"
-
 namespace {
 
 const QString kPortOption = QStringLiteral("port");
@@ -66,18 +64,7 @@ void ToolCommandLine::addQtOptions()
 
 void ToolCommandLine::readToolOptions()
 {
-    const QCommandLineParser &parser = m_commandLine.parser();
-    m_options.traceFile = parser.value(kTraceOption);
-    m_options.language = parser.value(kLanguageOption);
-    if (parser.isSet(kPortOption)) {
-        const QString port = parser.value(kPortOption);
-        const int number = PortNumberOf(port);
-        if (number == 0) {
-            m_commandLine.setUsageError(
-                QStringLiteral("--port takes a port such as COM3 (COM1..COM255), not '%1'.")
-                    .arg(port));
-            return;
-        }
-        m_options.port = PortEntryName(number);
-    }
+    m_options.traceFile = m_commandLine.parser().value(kTraceOption);
+    m_options.port = m_commandLine.portValue(kPortOption);
+    m_options.language = m_commandLine.parser().value(kLanguageOption);
 }

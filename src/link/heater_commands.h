@@ -41,6 +41,16 @@ inline constexpr std::uint8_t cmdGetRunTime = 87;
 inline constexpr std::uint8_t cmdGetCabinFanMode = 88;
 inline constexpr std::uint8_t cmdBeginSettingsRead = 96;
 
+// The heater's operating modes, the values answered to cmdGetMode; other values have no name.
+enum HeaterMode : std::uint8_t
+{
+    kModeStopped = 0,
+    kModeIgnition = 1,
+    kModeBurning1 = 2,
+    kModeBurning2 = 3,
+    kModePurge = 4,
+};
+
 inline constexpr std::array<std::uint8_t, 34> kAllCommands = {
     cmdStart,
     cmdStop,

@@ -29,6 +29,9 @@ public:
     // A table of the given entries alone; for tests.
     static PortTable fromDevices(const QMap<int, PortDevice> &devices);
 
+    // The numbers of the table's entries, in rising order.
+    QList<int> numbers() const { return m_devices.keys(); }
+
     std::optional<PortDevice> device(int number) const;
     std::optional<PortDevice> device(const QString &entry) const;
 

@@ -1,6 +1,7 @@
 #include "program_command_line.h"
 
 #include "calvento_version.h"
+#include "port_names.h"
 
 #include <cstdio>
 
@@ -19,7 +20,7 @@ bool ProgramCommandLine::parse(const QStringList &arguments)
 {
     if (!m_parser.parse(arguments)) {
         setUsageError(m_parser.errorText());
-    } else if (!m_parser.positionalArguments().isEmpty()) {
+    } else if (!m_positionalAccepted && !m_parser.positionalArguments().isEmpty()) {
         setUsageError(QStringLiteral("Unexpected argument '%1'.")
                           .arg(m_parser.positionalArguments().constFirst()));
     } else if (m_parser.isSet(m_helpOption)) {
@@ -34,6 +35,21 @@ void ProgramCommandLine::setUsageError(const QString &message)
 {
     m_outcome = Outcome::UsageError;
     m_error = message;
+}
+
+QString ProgramCommandLine::portValue(const QString &optionName)
+{
+    if (!m_parser.isSet(optionName)) {
+        return {};
+    }
+    const QString port = m_parser.value(optionName);
+    const int number = PortNumberOf(port);
+    if (number == 0) {
+        setUsageError(QStringLiteral("--%1 takes a port such as COM3 (COM1..COM255), not '%2'.")
+                          .arg(optionName, port));
+        return {};
+    }
+    return PortEntryName(number);
 }
 
 int ProgramCommandLine::exitStatus() const

@@ -19,11 +19,18 @@ public:
     QCommandLineParser &parser() { return m_parser; }
     const QCommandLineParser &parser() const { return m_parser; }
 
+    // A program that takes arguments of its own (a command and its words) says so before
+    // parse(); any other refuses every argument that is not an option.
+    void acceptPositionalArguments() { m_positionalAccepted = true; }
+
     // Parses the arguments, the program's own name first. False when the program is to end
     // instead of running; finish() then says why.
     bool parse(const QStringList &arguments);
     // A value the parser took but the program cannot use, such as a malformed port name.
     void setUsageError(const QString &message);
+    // The port-list entry ("COM3") an option names, for an option that takes a port; empty
+    // when the option is not given. A value that is not COM1..COM255 becomes the usage error.
+    QString portValue(const QString &optionName);
 
     bool runs() const { return m_outcome == Outcome::Run; }
     int exitStatus() const;
@@ -47,5 +54,6 @@ private:
     QCommandLineOption m_helpOption;
     QCommandLineOption m_versionOption;
     Outcome m_outcome = Outcome::Run;
+    bool m_positionalAccepted = false;
     QString m_error;
 };

@@ -1,8 +1,9 @@
 #include "settings_file.h"
 
+#include "atomic_save.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
@@ -185,19 +186,6 @@ std::optional<QByteArray> withValue(const QByteArray &bytes, const QString &sect
     return edited + header + entry + eol;
 }
 
-bool writeAll(QSaveFile &file, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
 struct FileBytes
 {
     bool exists = false;
@@ -334,16 +322,12 @@ bool SettingsFile::setValue(const QString &path, const QString &section, const Q
     if (!edited) {
         return true;
     }
-    // Unbuffered, so that a short write (a full disk, a file-size limit) shows here and the
-    // old file stays: this Qt would otherwise commit the truncated content.
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(out, *edited) &&
-        out.commit()) {
+    QString reason;
+    if (SaveAtomically(path, *edited, &reason)) {
         return true;
     }
     if (error) {
-        *error = out.errorString();
+        *error = reason;
     }
-    out.cancelWriting();
     return false;
 }

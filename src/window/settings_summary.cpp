@@ -7,7 +7,8 @@
 #include <windows.h>
 #endif
 
-QStringList SettingsSummaryLines(const std::array<int, 7> &positions, const QString &fanModeCaption)
+QStringList SettingsSummaryLines(const std::array<int, kSettingCount> &positions,
+                                 const QString &fanModeCaption)
 {
     static const char *const kTexts[] = {
         QT_TRANSLATE_NOOP("SettingsSummary", "Горивна Помпа Режим Палене = "),
@@ -18,6 +19,7 @@ QStringList SettingsSummaryLines(const std::array<int, 7> &positions, const QStr
         QT_TRANSLATE_NOOP("SettingsSummary", "Турбина Режим Горене 2 = "),
         QT_TRANSLATE_NOOP("SettingsSummary", "Време на Работа = "),
     };
+    static_assert(std::size(kTexts) == kSettingCount);
     QStringList lines{QCoreApplication::translate("SettingsSummary", "Настройки")};
     for (std::size_t i = 0; i < positions.size(); ++i) {
         lines.append(QCoreApplication::translate("SettingsSummary", kTexts[i]) +

@@ -184,8 +184,8 @@ QProgressBar *TForm1::makeBar(QWidget *parent, const char *name, int maximum, co
     return bar;
 }
 
-UpDown *TForm1::makeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
-                            int max, int start, int top, QLineEdit **edit)
+UpDown *TForm1::makeSetting(QWidget *parent, const char *editName, const char *upDownName,
+                            const HeaterSetting &setting, int top, QLineEdit **edit)
 {
     *edit = new UpDownEdit(parent);
     (*edit)->setObjectName(QString::fromLatin1(editName));
@@ -196,7 +196,7 @@ UpDown *TForm1::makeSetting(QWidget *parent, const char *editName, const char *u
     auto *upDown = new UpDown(*edit, parent);
     upDown->setObjectName(QString::fromLatin1(upDownName));
     upDown->setGeometry(kEditLeft + kEditWidth, top, kUpDownWidth, kSettingHeight);
-    upDown->setRange(min, max);
-    upDown->setPosition(start);
+    upDown->setRange(setting.minimum, setting.maximum);
+    upDown->setPosition(setting.startValue);
     return upDown;
 }

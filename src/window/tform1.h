@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command_exchange.h"
+#include "heater_settings.h"
 #include "picture.h"
 #include "port_table.h"
 #include "port_unit.h"
@@ -86,16 +87,14 @@ public:
     // A port ("COMn") to open at start in place of the remembered one; empty: the remembered.
     void setRequestedPort(const QString &entry) { m_requestedPort = entry; }
 
-    // --- Settings ------------------------------------------------------------------------
-    // The setting rows, always treated in this order: UpDown1, UpDown4, UpDown5, UpDown7,
-    // UpDown3, UpDown6, UpDown2.
+    // The setting rows in the order of the heater's settings table: UpDown1, UpDown4, UpDown5,
+    // UpDown7, UpDown3, UpDown6, UpDown2.
     struct SettingRow
     {
         UpDown *upDown;
-        std::uint8_t writeCode;
-        std::uint8_t readCode;
+        const HeaterSetting *setting;
     };
-    std::array<SettingRow, 7> SettingRows() const;
+    std::array<SettingRow, kSettingCount> SettingRows() const;
     // Takes every row's current position as its accepted value.
     void SeedLastAccepted();
     void WriteAllSettings();
@@ -262,16 +261,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static constexpr std::size_t kFuelRows = 3;
-    static constexpr std::size_t kRunTimeRow = 6;
-    static constexpr int kTurbineMaxLevel = 10;
-
     // Link-state flags shared by the whole window.
     bool Connected = false;
     bool HeaterRunning = false;
     int PollPhase = 0;
     // The value each setting row goes back to when the heater does not confirm a change.
-    std::array<int, 7> LastAccepted{};
+    std::array<int, kSettingCount> LastAccepted{};
 
     void connectHandlers();
     bool LinkReady() const;
@@ -326,8 +321,8 @@ private:
     QPushButton *makeButton(QWidget *parent, const char *name, const QString &text,
                             const QRect &box);
     QProgressBar *makeBar(QWidget *parent, const char *name, int maximum, const QRect &box);
-    UpDown *makeSetting(QWidget *parent, const char *editName, const char *upDownName, int min,
-                        int max, int start, int top, QLineEdit **edit);
+    UpDown *makeSetting(QWidget *parent, const char *editName, const char *upDownName,
+                        const HeaterSetting &setting, int top, QLineEdit **edit);
 
     // The controls that the "all" group enables and disables.
     QList<QWidget *> allGroup() const;

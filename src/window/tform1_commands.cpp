@@ -123,18 +123,18 @@ void TForm1::Button12Click()
 // How each setting row refreshes its unit label around the exchange.
 void TForm1::settingLabelBefore(std::size_t row)
 {
-    if (row < kFuelRows) {
+    if (row <= kFuelBurn2) {
         UpdateSettingLabels();
-    } else if (row == kRunTimeRow) {
+    } else if (row == kRunTime) {
         Label14->setText(RunTimeText(UpDown2->position()));
     }
 }
 
 void TForm1::settingLabelAfter(std::size_t row)
 {
-    if (row < kFuelRows) {
+    if (row <= kFuelBurn2) {
         UpdateSettingLabels();
-    } else if (row == kRunTimeRow) {
+    } else if (row == kRunTime) {
         // After the exchange 90 itself already counts as continuous, unlike everywhere else.
         Label14->setText(UpDown2->position() >= 90 ? tr("Непрекъснато") : tr("Минути"));
     }
@@ -144,52 +144,53 @@ void TForm1::settingLabelAfter(std::size_t row)
 // the last accepted value when it did not answer.
 void TForm1::changeSetting(std::size_t row)
 {
-    const SettingRow setting = SettingRows()[row];
+    const SettingRow settingRow = SettingRows()[row];
     settingLabelBefore(row);
     if (!LinkReady()) {
         return;
     }
-    const int sent = setting.upDown->position();
-    if (ExecuteCommand(setting.writeCode, std::uint8_t(sent))) {
+    const int sent = settingRow.upDown->position();
+    if (ExecuteCommand(settingRow.setting->writeCode, std::uint8_t(sent))) {
         int confirmed = m_exchange.ReplyValue();
-        if (row >= kFuelRows && row < kRunTimeRow && confirmed > kTurbineMaxLevel) {
-            confirmed = kTurbineMaxLevel;
+        const bool turbine = row >= kTurbineIgnition && row <= kTurbineBurn2;
+        if (turbine && confirmed > settingRow.setting->maximum) {
+            confirmed = settingRow.setting->maximum;
         }
-        setting.upDown->setPosition(confirmed);
+        settingRow.upDown->setPosition(confirmed);
     } else {
-        setting.upDown->setPosition(LastAccepted[row]);
+        settingRow.upDown->setPosition(LastAccepted[row]);
     }
     settingLabelAfter(row);
-    LastAccepted[row] = setting.upDown->position();
+    LastAccepted[row] = settingRow.upDown->position();
 }
 
 void TForm1::UpDown1Click()
 {
-    changeSetting(0);
+    changeSetting(kFuelIgnition);
 }
 void TForm1::UpDown4Click()
 {
-    changeSetting(1);
+    changeSetting(kFuelBurn1);
 }
 void TForm1::UpDown5Click()
 {
-    changeSetting(2);
+    changeSetting(kFuelBurn2);
 }
 void TForm1::UpDown7Click()
 {
-    changeSetting(3);
+    changeSetting(kTurbineIgnition);
 }
 void TForm1::UpDown3Click()
 {
-    changeSetting(4);
+    changeSetting(kTurbineBurn1);
 }
 void TForm1::UpDown6Click()
 {
-    changeSetting(5);
+    changeSetting(kTurbineBurn2);
 }
 void TForm1::UpDown2Click()
 {
-    changeSetting(6);
+    changeSetting(kRunTime);
 }
 
 void TForm1::SeedLastAccepted()

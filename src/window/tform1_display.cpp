@@ -1,4 +1,5 @@
 // Control groups, the link display and the readouts of the main window.
+#include "heater_commands.h"
 #include "readout_format.h"
 #include "tform1.h"
 
@@ -10,15 +11,6 @@
 namespace {
 
 constexpr int kTemperatureBarEnd = 100;
-
-enum HeaterMode : std::uint8_t
-{
-    kModeStopped = 0,
-    kModeIgnition = 1,
-    kModeBurning1 = 2,
-    kModeBurning2 = 3,
-    kModePurge = 4,
-};
 
 } // namespace
 

@@ -143,17 +143,17 @@ void TForm1::buildFuelTab(QWidget *tab)
 
     int top = SettingRowTop(0);
     Label16 = makeLabel(tab, "Label16", tr("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
-    UpDown1 = makeSetting(tab, "Edit1", "UpDown1", 10, 100, 70, top, &Edit1);
+    UpDown1 = makeSetting(tab, "Edit1", "UpDown1", kHeaterSettings[kFuelIgnition], top, &Edit1);
     Label17 = makeLabel(tab, "Label17", QStringLiteral("7.1 Hz"), UnitBox(top));
 
     top = SettingRowTop(1);
     Label19 = makeLabel(tab, "Label19", tr("РЕЖИМ ГОРЕНЕ 1"), CaptionBox(top, kSettingHeight));
-    UpDown4 = makeSetting(tab, "Edit4", "UpDown4", 10, 100, 70, top, &Edit4);
+    UpDown4 = makeSetting(tab, "Edit4", "UpDown4", kHeaterSettings[kFuelBurn1], top, &Edit4);
     Label18 = makeLabel(tab, "Label18", QStringLiteral("7.1 Hz"), UnitBox(top));
 
     top = SettingRowTop(2);
     Label21 = makeLabel(tab, "Label21", tr("РЕЖИМ ГОРЕНЕ 2"), CaptionBox(top, kSettingHeight));
-    UpDown5 = makeSetting(tab, "Edit5", "UpDown5", 10, 100, 70, top, &Edit5);
+    UpDown5 = makeSetting(tab, "Edit5", "UpDown5", kHeaterSettings[kFuelBurn2], top, &Edit5);
     Label20 = makeLabel(tab, "Label20", QStringLiteral("7.1 Hz"), UnitBox(top));
 }
 
@@ -166,17 +166,17 @@ void TForm1::buildTurbineTab(QWidget *tab)
 
     int top = SettingRowTop(0);
     Label27 = makeLabel(tab, "Label27", tr("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
-    UpDown7 = makeSetting(tab, "Edit7", "UpDown7", 0, 10, 5, top, &Edit7);
+    UpDown7 = makeSetting(tab, "Edit7", "UpDown7", kHeaterSettings[kTurbineIgnition], top, &Edit7);
     Label15 = makeLabel(tab, "Label15", tr("Степен"), UnitBox(top));
 
     top = SettingRowTop(1);
     Label24 = makeLabel(tab, "Label24", tr("РЕЖИМ ГОРЕНЕ 1"), CaptionBox(top, kSettingHeight));
-    UpDown3 = makeSetting(tab, "Edit3", "UpDown3", 0, 10, 5, top, &Edit3);
+    UpDown3 = makeSetting(tab, "Edit3", "UpDown3", kHeaterSettings[kTurbineBurn1], top, &Edit3);
     Label28 = makeLabel(tab, "Label28", tr("Степен"), UnitBox(top));
 
     top = SettingRowTop(2);
     Label22 = makeLabel(tab, "Label22", tr("РЕЖИМ ГОРЕНЕ 2"), CaptionBox(top, kSettingHeight));
-    UpDown6 = makeSetting(tab, "Edit6", "UpDown6", 0, 10, 5, top, &Edit6);
+    UpDown6 = makeSetting(tab, "Edit6", "UpDown6", kHeaterSettings[kTurbineBurn2], top, &Edit6);
     Label30 = makeLabel(tab, "Label30", tr("Степен"), UnitBox(top));
 }
 
@@ -197,11 +197,12 @@ void TForm1::buildFanTab(QWidget *tab)
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setFont(WindowFont(kTextPixels));
     RadioButton2->setGeometry(kCaptionLeft + 20, 104, 520, kSettingHeight);
-    RadioButton2->setChecked(true);
     RadioButton1 = new QRadioButton(tr("ВЕНТИЛАТОР КУПЕ НАД 50 ГРАДУСА"), tab);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton1->setFont(WindowFont(kTextPixels));
     RadioButton1->setGeometry(kCaptionLeft + 20, 152, 520, kSettingHeight);
+    const bool above50 = kCabinFanSetting.startMode == CabinFanMode::Above50;
+    (above50 ? RadioButton1 : RadioButton2)->setChecked(true);
 
     RadioGroup1->hide();
     RadioButton2->hide();
@@ -212,7 +213,7 @@ void TForm1::buildOptionsTab(QWidget *tab)
 {
     const int top = kFirstRowTop;
     Label13 = makeLabel(tab, "Label13", tr("ВРЕМЕ на РАБОТА"), CaptionBox(top, kSettingHeight));
-    UpDown2 = makeSetting(tab, "Edit2", "UpDown2", 0, 99, 60, top, &Edit2);
+    UpDown2 = makeSetting(tab, "Edit2", "UpDown2", kHeaterSettings[kRunTime], top, &Edit2);
     Label14 = makeLabel(tab, "Label14", tr("Минути"), UnitBox(top));
 }
 

@@ -5,24 +5,22 @@
 
 #include <QRadioButton>
 
-std::array<TForm1::SettingRow, 7> TForm1::SettingRows() const
+std::array<TForm1::SettingRow, kSettingCount> TForm1::SettingRows() const
 {
-    return {{
-        {UpDown1, cmdSetFuelIgnition, cmdGetFuelIgnition},
-        {UpDown4, cmdSetFuelBurn1, cmdGetFuelBurn1},
-        {UpDown5, cmdSetFuelBurn2, cmdGetFuelBurn2},
-        {UpDown7, cmdSetTurbineIgnition, cmdGetTurbineIgnition},
-        {UpDown3, cmdSetTurbineBurn1, cmdGetTurbineBurn1},
-        {UpDown6, cmdSetTurbineBurn2, cmdGetTurbineBurn2},
-        {UpDown2, cmdSetRunTime, cmdGetRunTime},
-    }};
+    const std::array<UpDown *, kSettingCount> upDowns = {UpDown1, UpDown4, UpDown5, UpDown7,
+                                                         UpDown3, UpDown6, UpDown2};
+    std::array<SettingRow, kSettingCount> rows{};
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        rows[i] = {upDowns[i], &kHeaterSettings[i]};
+    }
+    return rows;
 }
 
 void TForm1::WriteAllSettings()
 {
     for (const SettingRow &row : SettingRows()) {
         // The position is read just before its own send: a nested handler may have moved it.
-        ExecuteCommand(row.writeCode, std::uint8_t(row.upDown->position()));
+        ExecuteCommand(row.setting->writeCode, std::uint8_t(row.upDown->position()));
     }
 }
 
@@ -30,16 +28,16 @@ void TForm1::ReadAllSettings()
 {
     ExecuteCommand(cmdBeginSettingsRead, 0);
     for (const SettingRow &row : SettingRows()) {
-        if (ExecuteCommand(row.readCode, 0)) {
+        if (ExecuteCommand(row.setting->readCode, 0)) {
             row.upDown->setPosition(m_exchange.ReplyValue());
         }
     }
-    if (!ExecuteCommand(cmdGetCabinFanMode, 0)) {
+    if (!ExecuteCommand(kCabinFanSetting.readCode, 0)) {
         return;
     }
     // Selecting the radio button that was not selected runs its click handler right here,
     // which writes the mode just read back to the heater.
-    if (m_exchange.ReplyValue() == 0) {
+    if (CabinFanModeOf(m_exchange.ReplyValue()) == CabinFanMode::Constant) {
         RadioButton2->setChecked(true);
     } else {
         RadioButton1->setChecked(true);
@@ -57,7 +55,7 @@ void TForm1::RadioButton1Click()
         return;
     }
     if (RadioButton1->isChecked()) {
-        ExecuteCommand(cmdSetCabinFanMode, 255);
+        ExecuteCommand(kCabinFanSetting.writeCode, CabinFanArgument(CabinFanMode::Above50));
     }
 }
 
@@ -67,6 +65,6 @@ void TForm1::RadioButton2Click()
         return;
     }
     if (RadioButton2->isChecked()) {
-        ExecuteCommand(cmdSetCabinFanMode, 0);
+        ExecuteCommand(kCabinFanSetting.writeCode, CabinFanArgument(CabinFanMode::Constant));
     }
 }

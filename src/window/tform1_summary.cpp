@@ -1,4 +1,5 @@
 // The settings summary on the "Лог Файл" tab and its text file.
+#include "atomic_save.h"
 #include "settings_summary.h"
 #include "tform1.h"
 
@@ -9,7 +10,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -18,19 +18,6 @@
 #endif
 
 namespace {
-
-bool writeAll(QSaveFile &file, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
 
 // Why a name that exists cannot take the summary, empty when it is a regular file or new.
 // Opening a FIFO to write blocks until someone reads it, and writing beside a device and
@@ -144,17 +131,11 @@ QString TForm1::SaveSummary(const QString &fileName)
     if (!refused.isEmpty()) {
         return CannotCreate(fileName, refused);
     }
-    QSaveFile file(fileName);
     // A folder where the user may not create files can still hold a file they may write: the
     // summary then goes straight into that file.
-    file.setDirectWriteFallback(true);
-    const QByteArray bytes = EncodeSummary(Memo1->toPlainText());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, bytes) &&
-        file.commit()) {
+    QString reason;
+    if (SaveAtomically(fileName, EncodeSummary(Memo1->toPlainText()), &reason, true)) {
         return {};
     }
-    // Taken before cancelWriting(), which puts its own words in place of the system's.
-    const QString reason = file.errorString();
-    file.cancelWriting();
     return CannotCreate(fileName, reason);
 }

@@ -15,6 +15,7 @@ namespace {
 
 const QString kTool = QStringLiteral(CALVENTO_BINARY_DIR "/bin/calvento");
 const QString kHeater = QStringLiteral(CALVENTO_BINARY_DIR "/bin/virtual-heater");
+const QString kCli = QStringLiteral(CALVENTO_BINARY_DIR "/bin/calvento-cli");
 
 // No display of any kind, and no platform chosen: a program that reached for a window here
 // would abort, so a clean exit shows it never did.
@@ -29,7 +30,8 @@ QProcessEnvironment withoutDisplay()
 
 } // namespace
 
-// The command lines of the window program and of the virtual heater, run as the user would.
+// The command lines of the window program, the virtual heater and calvento-cli, run as the
+// user would.
 class TestCommandLine : public QObject
 {
     Q_OBJECT
@@ -91,6 +93,18 @@ private slots:
         QTest::newRow("heater unknown option")
             << kHeater << QStringList{"--bogus"} << 2 << QString()
             << "virtual-heater: Unknown option 'bogus'.\n\nUsage: ";
+
+        QTest::newRow("cli --help")
+            << kCli << QStringList{"--help"} << 0 << "settings get [FILE]" << QString();
+        QTest::newRow("cli --version")
+            << kCli << QStringList{"--version"} << 0 << version("calvento-cli") << QString();
+        QTest::newRow("cli --version after a command")
+            << kCli << QStringList{"status", "-v"} << 0 << version("calvento-cli") << QString();
+        QTest::newRow("cli unknown option")
+            << kCli << QStringList{"status", "--bogus"} << 2 << QString()
+            << "calvento-cli: Unknown option 'bogus'.\n\nUsage: ";
+        QTest::newRow("cli without a command")
+            << kCli << QStringList{} << 2 << QString() << "calvento-cli: No command given.";
     }
 
     void printsAndExits()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "heater_commands.h"
+#include "heater_requests.h"
 #include "port_unit.h"
 #include "tform1.h"
 #include "virtual_heater.h"
@@ -30,17 +31,7 @@ struct HeaterWindowFixture
 
     QList<int> commands() const { return heater->receivedCommands(); }
 
-    // The argument byte of every request received, in order.
-    QList<int> arguments() const
-    {
-        QList<int> args;
-        for (const HeaterRecord &r : heater->received()) {
-            if (r.bytes.size() == 6) {
-                args.append(DecodeNibbles(std::uint8_t(r.bytes[2]), std::uint8_t(r.bytes[3])));
-            }
-        }
-        return args;
-    }
+    QList<int> arguments() const { return RequestArguments(*heater); }
 
     // Runs a link attempt against an answering heater and forgets what it sent.
     bool link()

@@ -31,9 +31,11 @@ done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
 expected=(./usr/bin/calvento
+          ./usr/bin/calvento-cli
           ./usr/share/applications/calvento.desktop
           ./usr/share/metainfo/org.calvento.Calvento.metainfo.xml
-          ./usr/share/man/man1/calvento.1.gz)
+          ./usr/share/man/man1/calvento.1.gz
+          ./usr/share/man/man1/calvento-cli.1.gz)
 for size in 16 22 24 32 48 64 72 96 128 256 512; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/calvento.png")
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual page renders without a warning, names the version the tool prints, and tells of
-# every option the tool's --help lists. Usage: check_man_page.sh <page> <calvento program>
+# A manual page renders without a warning, names the version its program prints, and tells of
+# every option the program's --help lists. Usage: check_man_page.sh <page> <program>
 set -euo pipefail
 page=$1
 program=$2
@@ -21,7 +21,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES; do
 done
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version)
-if ! grep -q "^\.TH .*\"Calvento ${version#calvento }\"" "$page"; then
+if ! grep -q "^\.TH .*\"Calvento ${version##* }\"" "$page"; then
   echo "the title line of $page does not name $version:"
   grep '^\.TH' "$page"
   exit 1

@@ -1,22 +1,15 @@
 #include "heater_model.h"
 
 #include "heater_commands.h"
+#include "heater_settings.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::array<std::uint8_t, 7> kFactorySettings = {60, 55, 45, 6, 7, 8, 30};
-
-// Write and read codes of the seven settings, in the order of HeaterState::settings.
-constexpr std::array<std::uint8_t, 7> kSettingWrites = {
-    cmdSetFuelIgnition, cmdSetFuelBurn1,    cmdSetFuelBurn2, cmdSetTurbineIgnition,
-    cmdSetTurbineBurn1, cmdSetTurbineBurn2, cmdSetRunTime,
-};
-constexpr std::array<std::uint8_t, 7> kSettingReads = {
-    cmdGetFuelIgnition, cmdGetFuelBurn1,    cmdGetFuelBurn2, cmdGetTurbineIgnition,
-    cmdGetTurbineBurn1, cmdGetTurbineBurn2, cmdGetRunTime,
-};
+// This heater's own factory settings, in the order of the settings table; they differ from
+// the window's start positions, so a test sees whether something was really read.
+constexpr std::array<std::uint8_t, kSettingCount> kFactorySettings = {60, 55, 45, 6, 7, 8, 30};
 
 struct ComponentSwitch
 {
@@ -35,16 +28,6 @@ constexpr std::array<ComponentSwitch, 5> kComponentSwitches = {{
 
 // After a long gap a few steps of the walk are as good as all of them.
 constexpr qint64 kMaxDriftSteps = 4;
-
-template <std::size_t N>
-std::optional<std::size_t> indexOf(const std::array<std::uint8_t, N> &codes, std::uint8_t code)
-{
-    const auto it = std::find(codes.begin(), codes.end(), code);
-    if (it == codes.end()) {
-        return std::nullopt;
-    }
-    return std::size_t(it - codes.begin());
-}
 
 std::uint8_t clampToByte(int value)
 {
@@ -116,11 +99,11 @@ std::optional<std::uint8_t> HeaterModel::answerStatus(std::uint8_t command, std:
 
 std::optional<std::uint8_t> HeaterModel::answerSetting(std::uint8_t command, std::uint8_t argument)
 {
-    if (const auto index = indexOf(kSettingWrites, command)) {
+    if (const auto index = SettingIndexOfWrite(command)) {
         m_state.settings[*index] = argument;
         return argument;
     }
-    if (const auto index = indexOf(kSettingReads, command)) {
+    if (const auto index = SettingIndexOfRead(command)) {
         return m_state.settings[*index];
     }
     if (command == cmdStoreSettings) {

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "heater_settings.h"
+
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
 
-// What the heater's controller holds. Settings are in the order fuel ignition, fuel burn 1,
-// fuel burn 2, turbine ignition, turbine burn 1, turbine burn 2, run time; components in the
-// order glow plug, water pump, fuel pump, turbine, cabin fan.
+// What the heater's controller holds. Settings are in the order of the settings table
+// (kHeaterSettings); components in the order glow plug, water pump, fuel pump, turbine,
+// cabin fan.
 struct HeaterState
 {
     std::uint8_t mode = 0; // 0 stopped, 1 ignition, 2 burning 1, 3 burning 2, 4 purge
-    std::array<std::uint8_t, 7> settings{};
-    std::array<std::uint8_t, 7> stored{};
+    std::array<std::uint8_t, kSettingCount> settings{};
+    std::array<std::uint8_t, kSettingCount> stored{};
     std::uint8_t fanMode = 0;
     std::array<bool, 5> components{};
     std::uint8_t voltage = 150;
@@ -31,11 +33,11 @@ struct HeaterState
 class HeaterModel
 {
 public:
-    static constexpr std::uint8_t kStopped = 0;
-    static constexpr std::uint8_t kIgnition = 1;
-    static constexpr std::uint8_t kBurning1 = 2;
-    static constexpr std::uint8_t kBurning2 = 3;
-    static constexpr std::uint8_t kPurge = 4;
+    static constexpr std::uint8_t kStopped = kModeStopped;
+    static constexpr std::uint8_t kIgnition = kModeIgnition;
+    static constexpr std::uint8_t kBurning1 = kModeBurning1;
+    static constexpr std::uint8_t kBurning2 = kModeBurning2;
+    static constexpr std::uint8_t kPurge = kModePurge;
 
     static constexpr qint64 kPhaseUs = 2'000'000; // ignition, burning 1 and purge each last this
     static constexpr qint64 kDriftPeriodUs = 3'000'000; // voltage and temperature move this often

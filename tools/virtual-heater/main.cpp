@@ -63,14 +63,8 @@ std::optional<Options> parseOptions(const QStringList &arguments, int &exitStatu
         options.wireTime = parser.isSet(wireTimeOption);
         options.settingsFile = parser.value(settingsOption);
         options.traceFile = parser.value(traceOption);
-        if (parser.isSet(registerOption)) {
-            options.registerNumber = PortNumberOf(parser.value(registerOption));
-            if (options.registerNumber == 0) {
-                commandLine.setUsageError(
-                    QStringLiteral("--register takes a port such as COM7, not '%1'.")
-                        .arg(parser.value(registerOption)));
-            }
-        }
+        options.registerNumber =
+            PortNumberOf(commandLine.portValue(registerOption.names().constFirst()));
         if (parser.isSet(settingsOption) && !parser.isSet(registerOption)) {
             commandLine.setUsageError(QStringLiteral("--settings needs --register."));
         }

@@ -29,10 +29,14 @@ QString FormatGeneral(double v, const QLocale &locale)
     return plain.toString(v, 'g', kSignificantDigits);
 }
 
+double SupplyVolts(std::uint8_t raw)
+{
+    return RoundToHundredths(raw * kVoltsPerStep) + kVoltageOffset;
+}
+
 QString SupplyVoltageText(std::uint8_t raw, const QLocale &locale)
 {
-    const double volts = RoundToHundredths(raw * kVoltsPerStep) + kVoltageOffset;
-    return FormatGeneral(volts, locale) + QLatin1Char('v');
+    return FormatGeneral(SupplyVolts(raw), locale) + QLatin1Char('v');
 }
 
 QString HousingTemperatureText(std::uint8_t value)
@@ -45,15 +49,22 @@ QString FrequencyText(int position, const QLocale &locale)
     return FormatGeneral(RoundToHundredths(kPumpBase / position), locale) + QStringLiteral(" Hz");
 }
 
-QString HeaterModeText(std::uint8_t mode)
+QString HeaterModeName(std::uint8_t mode)
 {
     static const char *const kNames[] = {
         QT_TRANSLATE_NOOP("Readouts", "СТОП"), QT_TRANSLATE_NOOP("Readouts", "ЗАПАЛВАНЕ"),
         QT_TRANSLATE_NOOP("Readouts", "ГОРЕНЕ 1"), QT_TRANSLATE_NOOP("Readouts", "ГОРЕНЕ 2"),
         QT_TRANSLATE_NOOP("Readouts", "ПРОДУХВАНЕ")};
+    return mode < std::size(kNames) ? QCoreApplication::translate("Readouts", kNames[mode])
+                                    : QString();
+}
+
+QString HeaterModeText(std::uint8_t mode)
+{
     QString text = QCoreApplication::translate("Readouts", "ПЕЧКА РЕЖИМ %1").arg(mode);
-    if (mode < std::size(kNames)) {
-        text += QLatin1Char(' ') + QCoreApplication::translate("Readouts", kNames[mode]);
+    const QString name = HeaterModeName(mode);
+    if (!name.isEmpty()) {
+        text += QLatin1Char(' ') + name;
     }
     return text;
 }

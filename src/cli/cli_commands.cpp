@@ -1,0 +1,328 @@
+#include "cli_commands.h"
+
+#include "atomic_save.h"
+#include "cli_command_line.h"
+#include "cli_output.h"
+#include "exit_status.h"
+#include "heater_commands.h"
+#include "heater_session.h"
+#include "monitor.h"
+#include "port_choice.h"
+#include "port_names.h"
+#include "port_table.h"
+#include "progress.h"
+#include "readout_format.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kStandardStream = QStringLiteral("-");
+
+void printJson(const QJsonDocument &document)
+{
+    PrintOutBytes(document.toJson(QJsonDocument::Compact) + '\n');
+}
+
+int reportNoAnswer(const PortChoice &choice, const HeaterSession &session,
+                   const QString &consequence = QString())
+{
+    PrintError(QStringLiteral("no answer from the heater on %1 to %2 (%3) after three sends%4")
+                   .arg(choice.name(), QLatin1String(CommandName(session.unanswered())))
+                   .arg(session.unanswered())
+                   .arg(consequence.isEmpty() ? QString() : QStringLiteral("; ") + consequence));
+    return kExitNoAnswer;
+}
+
+// --- ports ---
+
+int runPorts(const CliOptions &options)
+{
+    const PortTable table = PortTable::load();
+    QJsonArray ports;
+    for (int number : table.numbers()) {
+        const PortDevice device = *table.device(number);
+        const PortAvailability availability = PortAvailability::of(device.path);
+        if (options.json) {
+            ports.append(QJsonObject{{QStringLiteral("port"), PortEntryName(number)},
+                                     {QStringLiteral("device"), device.path},
+                                     {QStringLiteral("description"), device.description},
+                                     {QStringLiteral("available"), availability.ok},
+                                     {QStringLiteral("state"), availability.state},
+                                     {QStringLiteral("message"), availability.message},
+                                     {QStringLiteral("reason"), availability.reason},
+                                     {QStringLiteral("fix"), availability.fix}});
+            continue;
+        }
+        QString state = availability.state;
+        if (!availability.message.isEmpty()) {
+            state += QStringLiteral(": ") + availability.message;
+        }
+        const QString description =
+            device.description.isEmpty() ? QStringLiteral("-") : device.description;
+        PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n")
+                     .arg(PortEntryName(number), device.path, description, state));
+    }
+    if (options.json) {
+        printJson(QJsonDocument(ports));
+    } else if (table.numbers().isEmpty()) {
+        PrintError(
+            QStringLiteral("the port table is empty: no Devices entry and no serial device"));
+    }
+    return kExitDone;
+}
+
+// --- status, start, stop ---
+
+int runStatus(const CliOptions &options, const PortChoice &choice, HeaterSession &session)
+{
+    const std::optional<HeaterStatus> status = session.readStatus();
+    if (!status) {
+        return reportNoAnswer(choice, session);
+    }
+    if (options.json) {
+        printJson(QJsonDocument(QJsonObject{
+            {QStringLiteral("mode"), int(status->mode)},
+            {QStringLiteral("mode_name"), HeaterModeName(status->mode)},
+            {QStringLiteral("voltage_v"), SupplyVolts(status->rawVoltage)},
+            {QStringLiteral("housing_c"), int(status->housingTemperature)},
+        }));
+        return kExitDone;
+    }
+    PrintOut(QStringLiteral("mode: %1\nsupply voltage: %2 V\nhousing temperature: %3 °C\n")
+                 .arg(ModeText(status->mode), VoltsText(status->rawVoltage))
+                 .arg(status->housingTemperature));
+    return kExitDone;
+}
+
+int runStartStop(std::uint8_t command, const PortChoice &choice, HeaterSession &session)
+{
+    if (!session.ask(command)) {
+        return reportNoAnswer(choice, session);
+    }
+    const std::optional<std::uint8_t> mode = session.ask(cmdGetMode);
+    if (!mode) {
+        return reportNoAnswer(choice, session);
+    }
+    PrintOut(QStringLiteral("mode: %1\n").arg(ModeText(*mode)));
+    return kExitDone;
+}
+
+// --- settings ---
+
+// A backup must say what the heater holds, even a value the tool would never send; such a
+// file is refused by settings set until somebody corrects it.
+void warnOutOfRange(const HeaterSettingsFile &file)
+{
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const HeaterSetting &setting = kHeaterSettings[i];
+        const int value = file.settings[i].value_or(setting.minimum);
+        if (value < setting.minimum || value > setting.maximum) {
+            PrintError(QStringLiteral("warning: the heater holds %1=%2, outside %3..%4")
+                           .arg(QLatin1String(setting.name))
+                           .arg(value)
+                           .arg(setting.minimum)
+                           .arg(setting.maximum));
+        }
+    }
+}
+
+int printSettings(const HeaterSettingsFile &file, const QString &what, const PortChoice &choice,
+                  const QString &fileName = QString())
+{
+    warnOutOfRange(file);
+    const QByteArray text =
+        file.format(QStringLiteral("%1 %2, %3")
+                        .arg(what, choice.name(), LocalTimeText(QDateTime::currentDateTime())));
+    if (fileName.isEmpty() || fileName == kStandardStream) {
+        PrintOutBytes(text);
+        return kExitDone;
+    }
+    QString error;
+    if (!SaveAtomically(fileName, text, &error)) {
+        PrintError(QStringLiteral("cannot write %1: %2").arg(fileName, error));
+        return kExitUsage;
+    }
+    return kExitDone;
+}
+
+int runSettingsGet(const CliOptions &options, const PortChoice &choice, HeaterSession &session)
+{
+    Progress progress;
+    const std::optional<HeaterSettingsFile> file = session.readSettings(progress);
+    if (!file) {
+        return reportNoAnswer(choice, session, QStringLiteral("nothing written"));
+    }
+    return printSettings(*file, QStringLiteral("Heater settings read from"), choice, options.file);
+}
+
+// The settings file to write, read and checked before any port is opened.
+std::optional<HeaterSettingsFile> loadSettingsFile(const QString &fileName)
+{
+    QFile input;
+    const bool standardInput = fileName == kStandardStream;
+    const QString shownName = standardInput ? QStringLiteral("(standard input)") : fileName;
+    const bool opened = standardInput
+                            ? input.open(stdin, QIODevice::ReadOnly)
+                            : (input.setFileName(fileName), input.open(QIODevice::ReadOnly));
+    if (!opened) {
+        PrintError(QStringLiteral("cannot read %1: %2").arg(shownName, input.errorString()));
+        return std::nullopt;
+    }
+    const auto parsed = HeaterSettingsFile::parse(input.readAll());
+    if (const auto *error = std::get_if<HeaterSettingsFile::Error>(&parsed)) {
+        const QString where =
+            error->line > 0 ? QStringLiteral("%1:%2").arg(shownName).arg(error->line) : shownName;
+        PrintError(QStringLiteral("%1: %2; nothing sent").arg(where, error->message));
+        return std::nullopt;
+    }
+    return std::get<HeaterSettingsFile>(parsed);
+}
+
+struct SettingWrite
+{
+    const char *name;
+    std::uint8_t code;
+    std::uint8_t argument;
+    // Whether the heater's answer confirms the value sent.
+    bool (*confirms)(std::uint8_t sent, std::uint8_t answer);
+};
+
+QList<SettingWrite> writesOf(const HeaterSettingsFile &file)
+{
+    QList<SettingWrite> writes;
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        if (file.settings[i]) {
+            writes.append({kHeaterSettings[i].name, kHeaterSettings[i].writeCode,
+                           std::uint8_t(*file.settings[i]),
+                           [](std::uint8_t sent, std::uint8_t answer) { return answer == sent; }});
+        }
+    }
+    if (file.cabinFan) {
+        // The mode is read back as zero or nonzero; an answer means the same mode that way.
+        writes.append({kCabinFanSetting.name, kCabinFanSetting.writeCode,
+                       CabinFanArgument(*file.cabinFan),
+                       [](std::uint8_t sent, std::uint8_t answer) {
+                           return CabinFanModeOf(answer) == CabinFanModeOf(sent);
+                       }});
+    }
+    return writes;
+}
+
+int runSettingsSet(const HeaterSettingsFile &file, const PortChoice &choice, HeaterSession &session)
+{
+    Progress progress;
+    const QList<SettingWrite> writes = writesOf(file);
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const SettingWrite &write = writes[i];
+        progress.show(QStringLiteral("writing setting %1 of %2").arg(i + 1).arg(writes.size()));
+        const std::optional<std::uint8_t> answer = session.ask(write.code, write.argument);
+        if (!answer) {
+            progress.clear();
+            return reportNoAnswer(choice, session, QStringLiteral("nothing stored"));
+        }
+        if (!write.confirms(write.argument, *answer)) {
+            progress.clear();
+            PrintError(QStringLiteral("the heater answered %1 with %2, not %3 as sent; nothing "
+                                      "stored")
+                           .arg(QLatin1String(write.name))
+                           .arg(*answer)
+                           .arg(write.argument));
+            return kExitMismatch;
+        }
+    }
+    progress.show(QStringLiteral("storing the settings in the heater"));
+    if (!session.ask(cmdStoreSettings)) {
+        progress.clear();
+        return reportNoAnswer(choice, session,
+                              QStringLiteral("whether the heater stored the settings is unknown"));
+    }
+    const std::optional<HeaterSettingsFile> readBack = session.readSettings(progress);
+    if (!readBack) {
+        return reportNoAnswer(choice, session, QStringLiteral("the settings were stored"));
+    }
+    return printSettings(*readBack, QStringLiteral("Heater settings stored and read back from"),
+                         choice);
+}
+
+int runReset(const PortChoice &choice, HeaterSession &session)
+{
+    Progress progress;
+    progress.show(QStringLiteral("restoring the factory settings"));
+    if (!session.ask(cmdFactoryReset)) {
+        progress.clear();
+        return reportNoAnswer(choice, session);
+    }
+    const std::optional<HeaterSettingsFile> file = session.readSettings(progress);
+    if (!file) {
+        return reportNoAnswer(choice, session, QStringLiteral("the factory reset was answered"));
+    }
+    return printSettings(*file, QStringLiteral("Factory settings read from"), choice);
+}
+
+// --- the commands that talk to the heater ---
+
+int runWithHeater(const CliOptions &options)
+{
+    // Everything that can be refused is refused before a port is opened.
+    std::optional<HeaterSettingsFile> toWrite;
+    if (options.command == CliCommand::SettingsSet) {
+        toWrite = loadSettingsFile(options.file);
+        if (!toWrite) {
+            return kExitUsage;
+        }
+    }
+    if (options.command == CliCommand::Reset && !options.yes) {
+        PrintError(QStringLiteral("reset replaces the heater's current and stored settings with "
+                                  "its factory settings and cannot be undone; back them up "
+                                  "with \"settings get FILE\", then run \"reset --yes\""));
+        return kExitUsage;
+    }
+
+    int failure = kExitPort;
+    const std::optional<PortChoice> choice = PortChoice::fromOptions(options, &failure);
+    if (!choice) {
+        return failure;
+    }
+    HeaterSession session;
+    if (!choice->open(session.port())) {
+        return kExitPort;
+    }
+
+    switch (options.command) {
+    case CliCommand::Status:
+        return runStatus(options, *choice, session);
+    case CliCommand::SettingsGet:
+        return runSettingsGet(options, *choice, session);
+    case CliCommand::SettingsSet:
+        return runSettingsSet(*toWrite, *choice, session);
+    case CliCommand::Reset:
+        return runReset(*choice, session);
+    case CliCommand::Start:
+        return runStartStop(cmdStart, *choice, session);
+    case CliCommand::Stop:
+        return runStartStop(cmdStop, *choice, session);
+    case CliCommand::Monitor:
+        return Monitor(session, options).run();
+    case CliCommand::Ports:
+        break;
+    }
+    return kExitUsage;
+}
+
+} // namespace
+
+int RunCli(const QStringList &arguments)
+{
+    const CliCommandLine commandLine(arguments);
+    if (!commandLine.runs()) {
+        return commandLine.finish();
+    }
+    if (commandLine.options().command == CliCommand::Ports) {
+        return runPorts(commandLine.options());
+    }
+    return runWithHeater(commandLine.options());
+}

@@ -1,0 +1,142 @@
+#include "monitor.h"
+
+#include "cli_command_line.h"
+#include "cli_output.h"
+#include "exit_status.h"
+#include "heater_session.h"
+#include "readout_format.h"
+#include "stop_signals.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const char kCsvHeader[] = "time,mode,mode_name,voltage_v,housing_c\n";
+const QString kNoAnswer = QStringLiteral("no answer");
+
+// A mode name holds no comma or quote today; quote it all the same if one ever does.
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"')) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+Monitor::Monitor(HeaterSession &session, const CliOptions &options)
+    : m_session(session), m_options(options)
+{
+    connect(&m_session.port(), &PortUnit::lineLost, this, [this] { m_lineUp = false; });
+    connect(&m_session.port(), &PortUnit::lineRestored, this, [this] {
+        m_lineUp = true;
+        if (m_waiting) {
+            m_waiting->quit();
+        }
+    });
+}
+
+void Monitor::requestStop()
+{
+    m_stopRequested = true;
+    if (m_waiting) {
+        m_waiting->quit();
+    }
+}
+
+void Monitor::waitUntil(const QDateTime &due)
+{
+    const qint64 ms = QDateTime::currentDateTime().msecsTo(due);
+    if (ms <= 0 || m_stopRequested) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(int(ms));
+    m_waiting = &loop;
+    loop.exec();
+    m_waiting = nullptr;
+}
+
+void Monitor::waitForLine()
+{
+    if (m_lineUp || m_stopRequested) {
+        return;
+    }
+    PrintError(QStringLiteral("%1: the line is gone; waiting for it")
+                   .arg(LocalTimeText(QDateTime::currentDateTime())));
+    QEventLoop loop;
+    m_waiting = &loop;
+    while (!m_lineUp && !m_stopRequested) {
+        loop.exec();
+    }
+    m_waiting = nullptr;
+    if (m_lineUp) {
+        PrintError(QStringLiteral("%1: the line is back")
+                       .arg(LocalTimeText(QDateTime::currentDateTime())));
+    }
+}
+
+void Monitor::printRow(const QDateTime &time, const std::optional<HeaterStatus> &status)
+{
+    const QString when = LocalTimeText(time);
+    if (m_options.csv) {
+        if (!status) {
+            PrintOut(QStringLiteral("%1,,%2,,\n").arg(when, kNoAnswer));
+            return;
+        }
+        PrintOut(QStringLiteral("%1,%2,%3,%4,%5\n")
+                     .arg(when)
+                     .arg(status->mode)
+                     .arg(csvField(HeaterModeName(status->mode)), VoltsText(status->rawVoltage))
+                     .arg(status->housingTemperature));
+        return;
+    }
+    if (!status) {
+        PrintOut(QStringLiteral("%1  %2\n").arg(when, kNoAnswer));
+        return;
+    }
+    PrintOut(QStringLiteral("%1  mode %2  %3 V  %4 °C\n")
+                 .arg(when, ModeText(status->mode), VoltsText(status->rawVoltage))
+                 .arg(status->housingTemperature));
+}
+
+int Monitor::run()
+{
+    StopSignals stopSignals;
+    connect(&stopSignals, &StopSignals::stopRequested, this, &Monitor::requestStop);
+    if (m_options.csv) {
+        PrintOut(QString::fromLatin1(kCsvHeader));
+    }
+    const qint64 intervalMs = std::llround(m_options.intervalSeconds * 1000.0);
+    QDateTime due = QDateTime::currentDateTime();
+    for (int rows = 0; m_options.count == 0 || rows < m_options.count;) {
+        waitUntil(due);
+        waitForLine();
+        if (m_stopRequested) {
+            break;
+        }
+        const QDateTime started = QDateTime::currentDateTime();
+        printRow(started, m_session.readStatus());
+        ++rows;
+        // Rounds keep their rhythm; one that started a whole interval late (it waited for the
+        // line) starts the rhythm afresh rather than be followed by a burst.
+        due = due.addMSecs(intervalMs);
+        if (due <= started) {
+            due = started.addMSecs(intervalMs);
+        }
+        if (m_stopRequested) {
+            break;
+        }
+    }
+    return kExitDone;
+}

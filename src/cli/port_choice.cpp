@@ -1,0 +1,93 @@
+#include "port_choice.h"
+
+#include "cli_command_line.h"
+#include "cli_output.h"
+#include "exit_status.h"
+#include "port_diagnosis.h"
+#include "port_names.h"
+#include "port_table.h"
+#include "port_unit.h"
+#include "user_settings.h"
+
+namespace {
+
+std::optional<PortChoice> fromTable(const QString &entry, int *failure)
+{
+    const QString canonical = PortEntryName(PortNumberOf(entry));
+    const std::optional<PortDevice> device = PortTable::load().device(canonical);
+    if (!device) {
+        PrintError(QStringLiteral("%1 is not in the port table: no Devices entry and no serial "
+                                  "device has that number (calvento-cli ports lists them)")
+                       .arg(canonical));
+        *failure = kExitPort;
+        return std::nullopt;
+    }
+    return PortChoice{canonical, device->path};
+}
+
+QString stateName(PortFailure kind)
+{
+    switch (kind) {
+    case PortFailure::NoGroupAccess:
+    case PortFailure::NoAccess:
+        return QStringLiteral("no permission");
+    case PortFailure::InUse:
+        return QStringLiteral("in use");
+    case PortFailure::StaleLock:
+        return QStringLiteral("stale lock");
+    case PortFailure::NotSerial:
+        return QStringLiteral("not a serial device");
+    case PortFailure::Gone:
+        return QStringLiteral("missing");
+    case PortFailure::Other:
+        break;
+    }
+    return QStringLiteral("cannot open");
+}
+
+} // namespace
+
+QString PortChoice::name() const
+{
+    return entry.isEmpty() ? device : QStringLiteral("%1 (%2)").arg(entry, device);
+}
+
+std::optional<PortChoice> PortChoice::fromOptions(const CliOptions &options, int *failure)
+{
+    if (!options.devicePath.isEmpty()) {
+        return PortChoice{QString(), options.devicePath};
+    }
+    if (!options.portEntry.isEmpty()) {
+        return fromTable(options.portEntry, failure);
+    }
+    const std::optional<QString> remembered = UserSettings::port();
+    if (!remembered || PortNumberOf(*remembered) == 0) {
+        PrintError(QStringLiteral("no port given and none remembered by the tool; name one with "
+                                  "--port COMn or --device PATH"));
+        *failure = kExitPort;
+        return std::nullopt;
+    }
+    return fromTable(*remembered, failure);
+}
+
+bool PortChoice::open(PortUnit &port) const
+{
+    if (port.OpenDevice(device)) {
+        return true;
+    }
+    const PortDiagnosis diagnosis =
+        diagnosePortOpen(device, port.lastOpenError(), port.lastOpenErrorText());
+    PrintError(QStringLiteral("cannot open %1\n%2").arg(name(), diagnosis.text()));
+    return false;
+}
+
+PortAvailability PortAvailability::of(const QString &devicePath)
+{
+    QString systemReason;
+    const QSerialPort::SerialPortError error = PortUnit::ProbeDevice(devicePath, &systemReason);
+    if (error == QSerialPort::NoError) {
+        return {true, QStringLiteral("ok"), {}, {}, {}};
+    }
+    const PortDiagnosis diagnosis = diagnosePortOpen(devicePath, error, systemReason);
+    return {false, stateName(diagnosis.kind), diagnosis.message, systemReason, diagnosis.fix};
+}

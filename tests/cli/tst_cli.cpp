@@ -1,0 +1,481 @@
+#include "heater_commands.h"
+#include "heater_requests.h"
+#include "heater_settings.h"
+#include "port_unit.h"
+#include "virtual_heater.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+// calvento-cli as a real process against a virtual heater in this process: its exit status,
+// what it printed, and every frame the heater received.
+namespace {
+
+constexpr int kRunTimeoutMs = 15000;
+
+QString cliPath()
+{
+    return QStringLiteral(CALVENTO_BINARY_DIR "/bin/calvento-cli");
+}
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// One virtual heater, registered as COM1 and remembered as the port in a private settings
+// folder; the process gets that folder as its XDG_CONFIG_HOME.
+struct CliWorld
+{
+    std::unique_ptr<VirtualHeater> heater = std::make_unique<VirtualHeater>();
+    QTemporaryDir config;
+
+    bool start(bool rememberPort = true)
+    {
+        if (!heater->start() || !config.isValid()) {
+            return false;
+        }
+        heater->setDrift(false);
+        QByteArray text;
+        if (rememberPort) {
+            text += "[General]\nPort=COM1\n\n";
+        }
+        text += "[Devices]\nCOM1=" + heater->devicePath().toUtf8() + "\n";
+        QFile file(config.filePath(QStringLiteral("Calvento.conf")));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+
+    QString path(const QString &name) const { return config.filePath(name); }
+
+    void configure(QProcess &process) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        process.setProcessEnvironment(env);
+    }
+
+    CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray()) const
+    {
+        QProcess process;
+        configure(process);
+        process.start(cliPath(), arguments);
+        if (!process.waitForStarted()) {
+            return {};
+        }
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(kRunTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QList<int> commands() const { return heater->receivedCommands(); }
+
+    QList<int> arguments() const { return RequestArguments(*heater); }
+};
+
+// What a settings read sends: the begin-read command, then every setting and the fan mode.
+const QList<int> kSettingsRead = {96, 80, 81, 82, 83, 84, 85, 87, 88};
+
+HeaterState burningState()
+{
+    HeaterState state = VirtualHeater::factoryState();
+    state.mode = kModeBurning2;
+    return state;
+}
+
+// A heater whose settings differ from the factory ones everywhere, fan mode included.
+HeaterState otherSettings()
+{
+    HeaterState state = VirtualHeater::factoryState();
+    state.settings = {31, 32, 33, 1, 2, 3, 95};
+    state.stored = state.settings;
+    state.fanMode = 255;
+    return state;
+}
+
+QStringList rowsOf(const QString &out)
+{
+    return out.split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each command's main path: its exit status, what it printed, and exactly the frames the
+    // heater received.
+    void commandMainPaths_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("burning");
+        QTest::addColumn<QList<int>>("commands");
+        QTest::addColumn<QList<int>>("arguments_sent");
+        QTest::addColumn<QStringList>("printed");
+
+        const QList<int> noArguments = {};
+        QTest::newRow("ports sends nothing")
+            << QStringList{"ports"} << QByteArray() << false << QList<int>{} << noArguments
+            << QStringList{"COM1\t%DEVICE%\t-\tok\n"};
+        QTest::newRow("status") << QStringList{"status"} << QByteArray() << false
+                                << QList<int>{50, 59, 60} << noArguments
+                                << QStringList{"mode: 0 СТОП\n", "supply voltage: 13.35 V\n",
+                                               "housing temperature: 25 °C\n"};
+        QTest::newRow("status through --port")
+            << QStringList{"--port", "com1", "status"} << QByteArray() << false
+            << QList<int>{50, 59, 60} << noArguments << QStringList{"mode: 0 СТОП\n"};
+        QTest::newRow("settings get")
+            << QStringList{"settings", "get"} << QByteArray() << false << kSettingsRead
+            << noArguments
+            << QStringList{"# Heater settings read from COM1 (", "\nfuel_ignition=60\n",
+                           "\nrun_time=30\n", "\ncabin_fan=constant\n"};
+        QTest::newRow("settings set, some settings")
+            << QStringList{"settings", "set", "-"}
+            << QByteArray("# from a workshop sheet\r\nrun_time = 45\r\n\r\nfuel_ignition=12\r\n"
+                          "cabin_fan=above50\r\n")
+            << false << (QList<int>{64, 73, 61, 75} + kSettingsRead)
+            << (QList<int>{12, 45, 255, 0} + QList<int>(9, 0))
+            << QStringList{"\nfuel_ignition=12\n", "\nfuel_burn1=55\n", "\nrun_time=45\n",
+                           "\ncabin_fan=above50\n"};
+        QTest::newRow("reset --yes")
+            << QStringList{"reset", "--yes"} << QByteArray() << false
+            << (QList<int>{76} + kSettingsRead) << noArguments
+            << QStringList{"# Factory settings read from COM1 (", "\nfuel_burn1=55\n"};
+        QTest::newRow("start") << QStringList{"start"} << QByteArray() << false
+                               << QList<int>{48, 50} << noArguments
+                               << QStringList{"mode: 1 ЗАПАЛВАНЕ\n"};
+        QTest::newRow("stop") << QStringList{"stop"} << QByteArray() << true << QList<int>{49, 50}
+                              << noArguments << QStringList{"mode: 4 ПРОДУХВАНЕ\n"};
+        QTest::newRow("monitor, two rounds as CSV")
+            << QStringList{"monitor", "--count", "2", "--interval", "0.1", "--csv"} << QByteArray()
+            << true << QList<int>{50, 59, 60, 50, 59, 60} << noArguments
+            << QStringList{"time,mode,mode_name,voltage_v,housing_c\n", ",3,ГОРЕНЕ 2,13.35,25\n"};
+    }
+
+    void commandMainPaths()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(bool, burning);
+        QFETCH(QList<int>, commands);
+        QFETCH(QList<int>, arguments_sent);
+        QFETCH(QStringList, printed);
+
+        CliWorld world;
+        QVERIFY(world.start());
+        if (burning) {
+            world.heater->setState(burningState());
+        }
+        const CliRun run = world.run(arguments, input);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(world.commands(), commands);
+        if (!arguments_sent.isEmpty()) {
+            QCOMPARE(world.arguments(), arguments_sent);
+        } else {
+            QCOMPARE(world.arguments(), QList<int>(commands.size(), 0));
+        }
+        for (QString text : printed) {
+            text.replace(QStringLiteral("%DEVICE%"), world.heater->devicePath());
+            QVERIFY2(run.out.contains(text), qPrintable(run.out));
+        }
+        // Progress goes to a terminal only; a pipe gets nothing but real messages.
+        QCOMPARE(run.err, QString());
+    }
+
+    void monitorRowsCountAndTime()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        const CliRun run = world.run({"monitor", "--count", "3", "--interval", "0.1"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList rows = rowsOf(run.out);
+        QCOMPARE(rows.size(), 3);
+        for (const QString &row : rows) {
+            const QString time = row.section(QStringLiteral("  "), 0, 0);
+            QVERIFY2(QDateTime::fromString(time, Qt::ISODate).isValid(), qPrintable(row));
+            QVERIFY2(row.endsWith(QStringLiteral("  mode 0 СТОП  13.35 V  25 °C")),
+                     qPrintable(row));
+        }
+    }
+
+    // A file written by settings get, restored into another heater: both then hold the same
+    // settings, stored as well as current.
+    void backupRestoredIntoAnotherHeater()
+    {
+        CliWorld source;
+        QVERIFY(source.start());
+        source.heater->setState(otherSettings());
+        const QString backup = source.path(QStringLiteral("heater.conf"));
+        const CliRun get = source.run({"settings", "get", backup});
+        QVERIFY2(get.exitCode == 0, qPrintable(get.err));
+        QCOMPARE(get.out, QString());
+        QCOMPARE(source.commands(), kSettingsRead);
+
+        CliWorld target;
+        QVERIFY(target.start());
+        const CliRun set = target.run({"settings", "set", backup});
+        QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+        QCOMPARE(target.commands(),
+                 (QList<int>{64, 65, 66, 69, 70, 71, 73, 61, 75} + kSettingsRead));
+        const HeaterState restored = target.heater->state();
+        QCOMPARE(restored.settings, otherSettings().settings);
+        QCOMPARE(restored.stored, otherSettings().settings);
+        QCOMPARE(restored.fanMode, std::uint8_t(255));
+        QVERIFY2(set.out.contains(QStringLiteral("\nrun_time=95\ncabin_fan=above50\n")),
+                 qPrintable(set.out));
+    }
+
+    // A settings file that is not right is refused whole, naming its line, before any port is
+    // opened.
+    void badSettingsFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("unknown name") << QByteArray("fuel_burn1=40\nfuel_burn3=40\n") << ":2: ";
+        QTest::newRow("fuel below its range") << QByteArray("# x\n\nfuel_burn2=9\n") << ":3: ";
+        QTest::newRow("turbine above its range") << QByteArray("turbine_burn1=11\n") << ":1: ";
+        QTest::newRow("negative run time") << QByteArray("run_time=-1\n") << ":1: ";
+        QTest::newRow("duplicate")
+            << QByteArray("run_time=10\ncabin_fan=constant\nrun_time=10\n") << ":3: ";
+        QTest::newRow("no equals sign") << QByteArray("run_time 10\n") << ":1: ";
+        QTest::newRow("value not a number") << QByteArray("run_time=10m\n") << ":1: ";
+        QTest::newRow("fan mode unknown") << QByteArray("cabin_fan=sometimes\n") << ":1: ";
+        QTest::newRow("nothing given") << QByteArray("# only a comment\n") << ": ";
+    }
+
+    void badSettingsFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, where);
+        CliWorld world;
+        QVERIFY(world.start());
+        const QString name = world.path(QStringLiteral("bad.conf"));
+        QFile out(name);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+
+        const CliRun run = world.run({"settings", "set", name});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(name + where), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY(world.commands().isEmpty());
+    }
+
+    void heaterConfirmsAnotherValue()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        world.heater->setValueOverride(cmdSetFuelBurn2, 44);
+        const CliRun run =
+            world.run({"settings", "set", "-"}, "fuel_burn1=40\nfuel_burn2=50\nrun_time=20\n");
+        QCOMPARE(run.exitCode, 5);
+        QVERIFY2(run.err.contains(QStringLiteral("fuel_burn2 with 44, not 50")),
+                 qPrintable(run.err));
+        QCOMPARE(world.commands(), (QList<int>{65, 66}));
+        QVERIFY(!world.commands().contains(cmdStoreSettings));
+        QCOMPARE(world.heater->state().stored, VirtualHeater::factoryState().stored);
+    }
+
+    void silentHeater()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        world.heater->setSilent(true);
+        const CliRun run = world.run({"settings", "get"});
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(world.commands(), (QList<int>{96, 96, 96}));
+        QVERIFY2(run.err.contains(QStringLiteral("to cmdBeginSettingsRead (96) after three sends")),
+                 qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+    }
+
+    // The line goes away after the first row and comes back: three rows all the same, the
+    // middle one without answer or taken after the line came back.
+    void monitorRidesOutALineDrop()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        QProcess process;
+        world.configure(process);
+        process.start(cliPath(), {"monitor", "--count", "3", "--interval", "0.3", "--csv"});
+        QVERIFY(process.waitForStarted());
+        while (rowsOf(QString::fromUtf8(process.peek(4096))).size() < 2) {
+            QVERIFY(process.waitForReadyRead(kRunTimeoutMs));
+        }
+        world.heater->dropLine();
+        QTest::qWait(400);
+        world.heater->restoreLine();
+        QVERIFY(process.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(process.exitCode(), 0);
+
+        const QStringList rows = rowsOf(QString::fromUtf8(process.readAllStandardOutput()));
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0], QStringLiteral("time,mode,mode_name,voltage_v,housing_c"));
+        const QString answered = QStringLiteral(",0,СТОП,13.35,25");
+        QVERIFY2(rows[1].endsWith(answered), qPrintable(rows[1]));
+        QVERIFY2(rows[2].endsWith(answered) || rows[2].endsWith(QStringLiteral(",,no answer,,")),
+                 qPrintable(rows[2]));
+        QVERIFY2(rows[3].endsWith(answered), qPrintable(rows[3]));
+        const QString notes = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(notes.contains(QStringLiteral("the line is gone")) &&
+                     notes.contains(QStringLiteral("the line is back")),
+                 qPrintable(notes));
+    }
+
+    // A stop signal in the middle of a round lets the round finish and print its row.
+    void monitorStopsAfterTheRoundUnderWay()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        world.heater->setReplyDelayMs(100);
+        QProcess process;
+        world.configure(process);
+        process.start(cliPath(), {"monitor", "--interval", "0.1"});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(world.heater->waitForRequests(4, kRunTimeoutMs));
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(world.commands(), (QList<int>{50, 59, 60, 50, 59, 60}));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY(out.endsWith(u'\n'));
+        const QStringList rows = rowsOf(out);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[1].endsWith(QStringLiteral("  mode 0 СТОП  13.35 V  25 °C")),
+                 qPrintable(rows[1]));
+    }
+
+    void jsonOutputs()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        world.heater->setState(burningState());
+
+        const CliRun status = world.run({"status", "--json"});
+        QCOMPARE(status.exitCode, 0);
+        QJsonParseError error{};
+        const QJsonObject object = QJsonDocument::fromJson(status.out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object.keys(), (QStringList{"housing_c", "mode", "mode_name", "voltage_v"}));
+        QCOMPARE(object.value("mode").toInt(), 3);
+        QCOMPARE(object.value("mode_name").toString(), QStringLiteral("ГОРЕНЕ 2"));
+        QCOMPARE(object.value("voltage_v").toDouble(), 13.35);
+        QCOMPARE(object.value("housing_c").toInt(), 25);
+
+        const CliRun ports = world.run({"ports", "--json"});
+        QCOMPARE(ports.exitCode, 0);
+        const QJsonArray list = QJsonDocument::fromJson(ports.out.toUtf8(), &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(!list.isEmpty());
+        const QJsonObject first = list.first().toObject();
+        QCOMPARE(first.keys(), (QStringList{"available", "description", "device", "fix", "message",
+                                            "port", "reason", "state"}));
+        QCOMPARE(first.value("port").toString(), QStringLiteral("COM1"));
+        QCOMPARE(first.value("device").toString(), world.heater->devicePath());
+        QCOMPARE(first.value("available").toBool(), true);
+        QCOMPARE(world.commands(), (QList<int>{50, 59, 60}));
+    }
+
+    // No port opened, nothing sent: exit 3 with the reason.
+    void portProblems_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no port remembered") << false << QStringList{"status"} << "none remembered";
+        QTest::newRow("port not in the table") << true << QStringList{"--port", "COM200", "status"}
+                                               << "COM200 is not in the port table";
+        QTest::newRow("device missing")
+            << true << QStringList{"--device", "/nonexistent/ttyUSB9", "start"}
+            << "cannot open /nonexistent/ttyUSB9\n";
+    }
+
+    void portProblems()
+    {
+        QFETCH(bool, remembered);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        CliWorld world;
+        QVERIFY(world.start(remembered));
+        const CliRun run = world.run(arguments);
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        QVERIFY(world.commands().isEmpty());
+    }
+
+    // A port another program holds: the open fails with the window's diagnosis, which names
+    // the holder, and the ports command says the same.
+    void portInUse()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        PortUnit holder;
+        QVERIFY(holder.OpenDevice(world.heater->devicePath()));
+
+        const CliRun status = world.run({"status"});
+        QCOMPARE(status.exitCode, 3);
+        QVERIFY2(status.err.contains(QStringLiteral("calvento-cli: cannot open COM1 (")),
+                 qPrintable(status.err));
+        QVERIFY2(status.err.contains(QStringLiteral("tst_cli")), qPrintable(status.err));
+
+        const CliRun ports = world.run({"ports", "--json"});
+        QCOMPARE(ports.exitCode, 0);
+        const QJsonObject com1 =
+            QJsonDocument::fromJson(ports.out.toUtf8()).array().first().toObject();
+        QCOMPARE(com1.value("port").toString(), QStringLiteral("COM1"));
+        QCOMPARE(com1.value("available").toBool(), false);
+        QCOMPARE(com1.value("state").toString(), QStringLiteral("in use"));
+        QVERIFY2(com1.value("message").toString().contains(QStringLiteral("tst_cli")),
+                 qPrintable(ports.out));
+        QVERIFY(world.commands().isEmpty());
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("reset without --yes") << QStringList{"reset"} << "reset --yes";
+        QTest::newRow("unknown command") << QStringList{"restart"} << "Unknown command 'restart'";
+        QTest::newRow("option of another command")
+            << QStringList{"status", "--csv"} << "--csv is not an option of 'status'";
+        QTest::newRow("settings set without a file")
+            << QStringList{"settings", "set"} << "'settings set' needs a file";
+        QTest::newRow("interval zero") << QStringList{"monitor", "--interval", "0"} << "--interval";
+        QTest::newRow("port and device")
+            << QStringList{"--port", "COM1", "--device", "/dev/null", "status"} << "not both";
+    }
+
+    void refusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        CliWorld world;
+        QVERIFY(world.start());
+        const CliRun run = world.run(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        QVERIFY(world.commands().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
