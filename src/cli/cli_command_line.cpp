@@ -85,6 +85,10 @@ struct CliCommandLine::Options
     QCommandLineOption device{QStringLiteral("device"),
                               QStringLiteral("The serial device to open, such as /dev/ttyUSB0."),
                               QStringLiteral("PATH")};
+    QCommandLineOption trace{
+        QStringLiteral("trace"),
+        QStringLiteral("Append a line for every frame sent and received to FILE."),
+        QStringLiteral("FILE")};
     QCommandLineOption json{QStringLiteral("json"),
                             QStringLiteral("ports, status: print JSON instead of text.")};
     QCommandLineOption yes{QStringLiteral("yes"),
@@ -120,7 +124,7 @@ struct CliCommandLine::Options
             }
         }
         // Listing the ports opens none of them.
-        for (const QCommandLineOption *option : {&port, &device}) {
+        for (const QCommandLineOption *option : {&port, &device, &trace}) {
             if (command == CliCommand::Ports && parser.isSet(*option)) {
                 return option->names().constFirst();
             }
@@ -134,7 +138,7 @@ CliCommandLine::CliCommandLine(const QStringList &arguments)
 {
     const Options declared;
     QCommandLineParser &parser = m_commandLine.parser();
-    parser.addOptions({declared.port, declared.device, declared.json, declared.yes,
+    parser.addOptions({declared.port, declared.device, declared.trace, declared.json, declared.yes,
                        declared.interval, declared.count, declared.csv});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("One of the commands above."),
@@ -187,6 +191,7 @@ void CliCommandLine::readCommand(const Options &declared)
     m_options.yes = parser.isSet(declared.yes);
     m_options.csv = parser.isSet(declared.csv);
     m_options.devicePath = parser.value(declared.device);
+    m_options.traceFile = parser.value(declared.trace);
     m_options.portEntry = m_commandLine.portValue(declared.port.names().constFirst());
     if (!m_commandLine.runs()) {
         return;

@@ -24,6 +24,7 @@ struct CliOptions
     CliCommand command = CliCommand::Status;
     QString portEntry;  // --port COMn
     QString devicePath; // --device PATH
+    QString traceFile;  // --trace FILE: the frame trace, as the tool writes it
     QString file;       // settings get [FILE], settings set FILE; "-" is standard input/output
     bool json = false;
     bool yes = false;

@@ -4,6 +4,7 @@
 #include "cli_command_line.h"
 #include "cli_output.h"
 #include "exit_status.h"
+#include "frame_trace.h"
 #include "heater_commands.h"
 #include "heater_session.h"
 #include "monitor.h"
@@ -287,7 +288,19 @@ int runWithHeater(const CliOptions &options)
     if (!choice) {
         return failure;
     }
+    FrameTrace trace; // outlives the session, whose reader writes into it
+    if (!options.traceFile.isEmpty()) {
+        QString error;
+        if (!trace.open(options.traceFile, &error)) {
+            PrintError(
+                QStringLiteral("cannot open the trace file %1: %2").arg(options.traceFile, error));
+            return kExitUsage;
+        }
+    }
     HeaterSession session;
+    if (trace.isOpen()) {
+        session.port().setTrace(&trace);
+    }
     if (!choice->open(session.port())) {
         return kExitPort;
     }

@@ -4,6 +4,7 @@
 #include "port_unit.h"
 #include "virtual_heater.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -213,6 +214,34 @@ private slots:
             QVERIFY2(row.endsWith(QStringLiteral("  mode 0 СТОП  13.35 V  25 °C")),
                      qPrintable(row));
         }
+    }
+
+    // --trace writes the tool's trace lines: each request sent, then its reply.
+    void traceOfAStatus()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        const QString tracePath = world.path(QStringLiteral("trace.txt"));
+        const CliRun run = world.run({"--trace", tracePath, "status"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QFile file(tracePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList events;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() > 3) {
+                events.append(QString::fromLatin1(words.mid(words.size() - 3).join(' ')));
+            }
+        }
+        QCOMPARE(events, (QStringList{"cmdGetMode request sent", "cmdGetMode reply latched",
+                                      "cmdGetVoltage request sent", "cmdGetVoltage reply latched",
+                                      "cmdGetHousingTemp request sent",
+                                      "cmdGetHousingTemp reply latched"}));
+        const CliRun bad = world.run({"--trace", "/nonexistent-calvento/t.txt", "status"});
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY2(bad.err.contains(QStringLiteral("cannot open the trace file")),
+                 qPrintable(bad.err));
+        QCOMPARE(world.commands(), (QList<int>{50, 59, 60}));
     }
 
     // A file written by settings get, restored into another heater: both then hold the same
