@@ -22,17 +22,22 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kModelMaxCandidate = 255;
+constexpr std::size_t kModelMaxQueued = 2048;
 constexpr std::size_t kMaxChunk = 512;
 
-// The reader as plainly as it can be put: queue what arrives; when a chunk holds a carriage
-// return, the candidate is the first min(queued, 255) bytes. Each candidate clears the
-// latch; a candidate the reference rule accepts sets it.
+// The reader as plainly as it can be put: queue what arrives, keeping only the newest 2048
+// bytes; when a chunk holds a carriage return, the candidate is the first min(queued, 255)
+// bytes. Each candidate clears the latch; a candidate the reference rule accepts sets it.
 class ReaderModel
 {
 public:
     std::optional<Bytes> arrive(const Bytes &chunk)
     {
         m_queue.insert(m_queue.end(), chunk.begin(), chunk.end());
+        while (m_queue.size() > kModelMaxQueued) {
+            m_queue.pop_front();
+            ++m_dropped;
+        }
         bool hasEnd = false;
         for (std::uint8_t byte : chunk) {
             if (byte == 0x0D) {
@@ -56,12 +61,14 @@ public:
     }
 
     std::size_t queued() const { return m_queue.size(); }
+    std::size_t dropped() const { return m_dropped; }
     bool ready() const { return m_ready; }
     unsigned command() const { return m_command; }
     unsigned value() const { return m_value; }
 
 private:
     std::deque<std::uint8_t> m_queue;
+    std::size_t m_dropped = 0; // the oldest bytes of an overflowing queue
     bool m_ready = false;
     unsigned m_command = 0;
     unsigned m_value = 0;
@@ -129,14 +136,17 @@ public:
             latch(got);
         }
         FUZZ_CHECK(std::size_t(m_queue.queued()) == m_model.queued());
-        FUZZ_CHECK(m_taken.size() + std::size_t(m_queue.queued()) == m_fed.size());
+        FUZZ_CHECK(std::size_t(m_queue.queued()) <= kModelMaxQueued);
+        FUZZ_CHECK(m_taken.size() + std::size_t(m_queue.queued()) + m_model.dropped() ==
+                   m_fed.size());
         FUZZ_CHECK(m_latch.ready() == m_model.ready());
         FUZZ_CHECK(m_latch.command() == m_model.command());
         FUZZ_CHECK(m_latch.value() == m_model.value());
     }
 
     // Carriage returns alone bring out whatever is still queued, so that nothing the queue
-    // holds escapes the count: every byte fed must come out once, in order.
+    // holds escapes the count: every byte fed must come out once, in order, but for the
+    // oldest bytes of an overflow.
     void drainAndCheckConservation()
     {
         const Bytes end{0x0D};
@@ -146,7 +156,10 @@ public:
             feed(end);
         }
         FUZZ_CHECK(m_queue.queued() == 0);
-        FUZZ_CHECK(m_taken == m_fed);
+        FUZZ_CHECK(m_taken.size() + m_model.dropped() == m_fed.size());
+        if (m_model.dropped() == 0) {
+            FUZZ_CHECK(m_taken == m_fed);
+        }
     }
 
 private:
