@@ -183,63 +183,25 @@ std::optional<HeaterSettingsFile> loadSettingsFile(const QString &fileName)
     return std::get<HeaterSettingsFile>(parsed);
 }
 
-struct SettingWrite
-{
-    const char *name;
-    std::uint8_t code;
-    std::uint8_t argument;
-    // Whether the heater's answer confirms the value sent.
-    bool (*confirms)(std::uint8_t sent, std::uint8_t answer);
-};
-
-QList<SettingWrite> writesOf(const HeaterSettingsFile &file)
-{
-    QList<SettingWrite> writes;
-    for (std::size_t i = 0; i < kSettingCount; ++i) {
-        if (file.settings[i]) {
-            writes.append({kHeaterSettings[i].name, kHeaterSettings[i].writeCode,
-                           std::uint8_t(*file.settings[i]),
-                           [](std::uint8_t sent, std::uint8_t answer) { return answer == sent; }});
-        }
-    }
-    if (file.cabinFan) {
-        // The mode is read back as zero or nonzero; an answer means the same mode that way.
-        writes.append({kCabinFanSetting.name, kCabinFanSetting.writeCode,
-                       CabinFanArgument(*file.cabinFan),
-                       [](std::uint8_t sent, std::uint8_t answer) {
-                           return CabinFanModeOf(answer) == CabinFanModeOf(sent);
-                       }});
-    }
-    return writes;
-}
-
 int runSettingsSet(const HeaterSettingsFile &file, const PortChoice &choice, HeaterSession &session)
 {
+    using Result = HeaterSession::SettingsWrite::Result;
     Progress progress;
-    const QList<SettingWrite> writes = writesOf(file);
-    for (qsizetype i = 0; i < writes.size(); ++i) {
-        const SettingWrite &write = writes[i];
-        progress.show(QStringLiteral("writing setting %1 of %2").arg(i + 1).arg(writes.size()));
-        const std::optional<std::uint8_t> answer = session.ask(write.code, write.argument);
-        if (!answer) {
-            progress.clear();
-            return reportNoAnswer(choice, session, QStringLiteral("nothing stored"));
-        }
-        if (!write.confirms(write.argument, *answer)) {
-            progress.clear();
-            PrintError(QStringLiteral("the heater answered %1 with %2, not %3 as sent; nothing "
-                                      "stored")
-                           .arg(QLatin1String(write.name))
-                           .arg(*answer)
-                           .arg(write.argument));
-            return kExitMismatch;
-        }
-    }
-    progress.show(QStringLiteral("storing the settings in the heater"));
-    if (!session.ask(cmdStoreSettings)) {
-        progress.clear();
+    const HeaterSession::SettingsWrite written = session.writeAndStoreSettings(file, progress);
+    switch (written.result) {
+    case Result::NoAnswer:
+        return reportNoAnswer(choice, session, QStringLiteral("nothing stored"));
+    case Result::Mismatch:
+        PrintError(QStringLiteral("the heater answered %1 with %2, not %3 as sent; nothing stored")
+                       .arg(QLatin1String(written.name))
+                       .arg(written.answer)
+                       .arg(written.sent));
+        return kExitMismatch;
+    case Result::StoreUnanswered:
         return reportNoAnswer(choice, session,
                               QStringLiteral("whether the heater stored the settings is unknown"));
+    case Result::Stored:
+        break;
     }
     const std::optional<HeaterSettingsFile> readBack = session.readSettings(progress);
     if (!readBack) {

@@ -3,6 +3,8 @@
 #include "heater_commands.h"
 #include "progress.h"
 
+#include <QList>
+
 std::optional<std::uint8_t> HeaterSession::ask(std::uint8_t command, std::uint8_t argument)
 {
     if (!m_exchange.ExecuteCommand(command, argument)) {
@@ -47,4 +49,64 @@ std::optional<HeaterSettingsFile> HeaterSession::readSettings(Progress &progress
     file.cabinFan = CabinFanModeOf(*fanMode);
     progress.clear();
     return file;
+}
+
+namespace {
+
+struct SettingWrite
+{
+    const char *name;
+    std::uint8_t code;
+    std::uint8_t argument;
+    // Whether the heater's answer confirms the value sent.
+    bool (*confirms)(std::uint8_t sent, std::uint8_t answer);
+};
+
+QList<SettingWrite> writesOf(const HeaterSettingsFile &file)
+{
+    QList<SettingWrite> writes;
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        if (file.settings[i]) {
+            writes.append({kHeaterSettings[i].name, kHeaterSettings[i].writeCode,
+                           std::uint8_t(*file.settings[i]),
+                           [](std::uint8_t sent, std::uint8_t answer) { return answer == sent; }});
+        }
+    }
+    if (file.cabinFan) {
+        // The mode is read back as zero or nonzero; an answer means the same mode that way.
+        writes.append({kCabinFanSetting.name, kCabinFanSetting.writeCode,
+                       CabinFanArgument(*file.cabinFan),
+                       [](std::uint8_t sent, std::uint8_t answer) {
+                           return CabinFanModeOf(answer) == CabinFanModeOf(sent);
+                       }});
+    }
+    return writes;
+}
+
+} // namespace
+
+HeaterSession::SettingsWrite HeaterSession::writeAndStoreSettings(const HeaterSettingsFile &file,
+                                                                  Progress &progress)
+{
+    using Result = SettingsWrite::Result;
+    const QList<SettingWrite> writes = writesOf(file);
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const SettingWrite &write = writes[i];
+        progress.show(QStringLiteral("writing setting %1 of %2").arg(i + 1).arg(writes.size()));
+        const std::optional<std::uint8_t> answer = ask(write.code, write.argument);
+        if (!answer) {
+            progress.clear();
+            return {Result::NoAnswer};
+        }
+        if (!write.confirms(write.argument, *answer)) {
+            progress.clear();
+            return {Result::Mismatch, write.name, write.argument, *answer};
+        }
+    }
+    progress.show(QStringLiteral("storing the settings in the heater"));
+    if (!ask(cmdStoreSettings)) {
+        progress.clear();
+        return {Result::StoreUnanswered};
+    }
+    return {Result::Stored};
 }

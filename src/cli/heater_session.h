@@ -37,6 +37,26 @@ public:
     // fan mode in table order. Nothing as soon as one is not answered.
     std::optional<HeaterSettingsFile> readSettings(Progress &progress);
 
+    // How writing settings ended.
+    struct SettingsWrite
+    {
+        enum class Result
+        {
+            Stored,         // every value confirmed, then stored
+            NoAnswer,       // a write went unanswered (unanswered() names it); nothing stored
+            Mismatch,       // a write was confirmed with another value; nothing stored
+            StoreUnanswered // every value confirmed, but the store went unanswered
+        };
+        Result result = Result::Stored;
+        const char *name = nullptr; // the setting of a mismatch
+        std::uint8_t sent = 0;
+        std::uint8_t answer = 0;
+    };
+
+    // Writes every setting the file gives in table order, each confirmed by the heater's
+    // answer, then stores them; stops at the first write not confirmed, storing nothing.
+    SettingsWrite writeAndStoreSettings(const HeaterSettingsFile &file, Progress &progress);
+
 private:
     PortUnit m_port;
     CommandExchange m_exchange{m_port};

@@ -9,6 +9,11 @@ class Progress
 {
 public:
     Progress();
+    // A progress that shows nothing, for a program that serves others.
+    struct Quiet
+    {
+    };
+    explicit Progress(Quiet);
     ~Progress();
     Progress(const Progress &) = delete;
     Progress &operator=(const Progress &) = delete;

@@ -1,0 +1,132 @@
+#include "remote_json.h"
+
+#include "readout_format.h"
+
+#include <QJsonValue>
+#include <cmath>
+
+namespace {
+
+QJsonValue optionalNumber(const std::optional<std::uint8_t> &value)
+{
+    return value ? QJsonValue(int(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+bool isKnownName(const QString &name)
+{
+    return SettingIndexOfName(name).has_value() || name == QLatin1String(kCabinFanSetting.name);
+}
+
+// The value as it would stand after "=" in a settings file; nothing when it is of the wrong
+// JSON type, which the file's own checks could not tell.
+std::optional<QString> fileValue(const QString &name, const QJsonValue &value)
+{
+    if (name == QLatin1String(kCabinFanSetting.name)) {
+        if (!value.isString() || value.toString().contains(u'\n')) {
+            return std::nullopt;
+        }
+        return value.toString();
+    }
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    if (number != std::trunc(number) || std::fabs(number) > 1e9) {
+        return std::nullopt;
+    }
+    return QString::number(qint64(number));
+}
+
+} // namespace
+
+QString OutcomeName(CommandOutcome outcome)
+{
+    switch (outcome) {
+    case CommandOutcome::Done:
+        return QStringLiteral("done");
+    case CommandOutcome::Repeated:
+        return QStringLiteral("repeated");
+    case CommandOutcome::NoLink:
+        return QStringLiteral("no_link");
+    case CommandOutcome::NotStopped:
+        return QStringLiteral("not_stopped");
+    case CommandOutcome::NoAnswer:
+        return QStringLiteral("no_answer");
+    case CommandOutcome::Mismatch:
+        return QStringLiteral("mismatch");
+    case CommandOutcome::Busy:
+        return QStringLiteral("busy");
+    }
+    return QString();
+}
+
+QJsonObject StateJson(const HeaterState &state)
+{
+    const QJsonValue modeName =
+        state.mode ? QJsonValue(HeaterModeName(*state.mode)) : QJsonValue(QJsonValue::Null);
+    const QJsonValue volts = state.rawVoltage ? QJsonValue(SupplyVolts(*state.rawVoltage))
+                                              : QJsonValue(QJsonValue::Null);
+    const QJsonValue updated = state.updated.isValid()
+                                   ? QJsonValue(state.updated.toString(Qt::ISODateWithMs))
+                                   : QJsonValue(QJsonValue::Null);
+    return QJsonObject{{QStringLiteral("port_open"), state.portOpen},
+                       {QStringLiteral("linked"), state.linked},
+                       {QStringLiteral("mode"), optionalNumber(state.mode)},
+                       {QStringLiteral("mode_name"), modeName},
+                       {QStringLiteral("voltage_v"), volts},
+                       {QStringLiteral("housing_c"), optionalNumber(state.housingTemperature)},
+                       {QStringLiteral("updated"), updated}};
+}
+
+QJsonObject SettingsJson(const HeaterSettingsFile &settings)
+{
+    QJsonObject object;
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        if (settings.settings[i]) {
+            object.insert(QLatin1String(kHeaterSettings[i].name), *settings.settings[i]);
+        }
+    }
+    if (settings.cabinFan) {
+        object.insert(QLatin1String(kCabinFanSetting.name),
+                      QLatin1String(CabinFanModeName(*settings.cabinFan)));
+    }
+    return object;
+}
+
+QJsonObject ResultJson(const CommandResult &result)
+{
+    QJsonObject object{{QStringLiteral("outcome"), OutcomeName(result.outcome)},
+                       {QStringLiteral("message"), result.message},
+                       {QStringLiteral("state"), StateJson(result.state)}};
+    if (result.settings) {
+        object.insert(QStringLiteral("settings"), SettingsJson(*result.settings));
+    }
+    return object;
+}
+
+std::variant<HeaterSettingsFile, HeaterSettingsFile::Error>
+SettingsFromJson(const QJsonObject &object)
+{
+    // Each field becomes a line of a settings file, so the file's own parser does every check
+    // of names, numbers and ranges; only what a line could not carry is refused here.
+    QByteArray text;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!isKnownName(it.key())) {
+            return HeaterSettingsFile::Error{
+                0, QStringLiteral("unknown setting \"%1\"").arg(it.key())};
+        }
+        const std::optional<QString> value = fileValue(it.key(), it.value());
+        if (!value) {
+            return HeaterSettingsFile::Error{
+                0, it.key() == QLatin1String(kCabinFanSetting.name)
+                       ? QStringLiteral("cabin_fan takes \"above50\" or \"constant\"")
+                       : QStringLiteral("%1 takes a whole number").arg(it.key())};
+        }
+        text += it.key().toUtf8() + '=' + value->toUtf8() + '\n';
+    }
+    auto parsed = HeaterSettingsFile::parse(text);
+    if (auto *error = std::get_if<HeaterSettingsFile::Error>(&parsed)) {
+        error->line = 0;
+    }
+    return parsed;
+}

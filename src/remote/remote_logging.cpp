@@ -1,0 +1,3 @@
+#include "remote_logging.h"
+
+Q_LOGGING_CATEGORY(lcRemote, "calvento.remote", QtInfoMsg)
