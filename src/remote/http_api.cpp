@@ -81,9 +81,10 @@ bool sameToken(const QByteArray &given, const QByteArray &token)
 
 QByteArray bearerOf(const QHttpServerRequest &request)
 {
+    // The scheme's name is case-insensitive; the token is not.
     const QByteArray header = request.value("Authorization").trimmed();
-    static const QByteArray prefix = "Bearer ";
-    if (!header.startsWith(prefix)) {
+    static const QByteArray prefix = "bearer ";
+    if (header.left(prefix.size()).toLower() != prefix) {
         return QByteArray();
     }
     return header.mid(prefix.size()).trimmed();
