@@ -20,6 +20,16 @@
       working: 'Изпраща се…', streamLost: 'Връзката със сървъра прекъсна; нов опит…',
       unauthorized: 'Невалиден ключ: отворете адреса с ?token=…', minutesAgo: ' мин',
       now: 'сега', invalid: 'Стойност извън обхвата: ', language: 'EN',
+      outcomes: {
+        done: 'Изпратено.', settingsRead: 'Настройките са прочетени.',
+        settingsStored: 'Настройките са записани в печката и прочетени обратно.',
+        repeated: 'Изпратено преди секунди; не е изпратено отново.',
+        no_link: 'НЯМА ВРЪЗКА С ПЕЧКАТА; нищо не е изпратено.',
+        not_stopped: 'Печката не е в режим 0 СТОП; СТАРТ не е изпратен.',
+        no_answer: 'Печката не отговори.',
+        mismatch: 'Печката потвърди друга стойност; нищо не е записано.',
+        busy: 'Чакат твърде много команди; нищо не е изпратено.',
+      },
     },
     en: {
       modeLine: 'HEATER MODE ',
@@ -37,6 +47,16 @@
       working: 'Sending…', streamLost: 'Lost the server; trying again…',
       unauthorized: 'Invalid token: open the address with ?token=…', minutesAgo: ' min',
       now: 'now', invalid: 'Value out of range: ', language: 'БГ',
+      outcomes: {
+        done: 'Sent.', settingsRead: 'Settings read.',
+        settingsStored: 'Settings stored in the heater and read back.',
+        repeated: 'Sent seconds ago; not sent again.',
+        no_link: 'NO LINK TO THE HEATER; nothing sent.',
+        not_stopped: 'The heater is not in mode 0 STOP; START not sent.',
+        no_answer: 'The heater did not answer.',
+        mismatch: 'The heater confirmed another value; nothing stored.',
+        busy: 'Too many commands are waiting; nothing sent.',
+      },
     },
   };
   const settingNames = ['fuel_ignition', 'fuel_burn1', 'fuel_burn2', 'turbine_ignition',
@@ -77,6 +97,7 @@
       element.textContent = t(element.dataset.text);
     }
     $('language').textContent = t('language');
+    sayAgain();
     showState();
     drawChart();
   }
@@ -102,10 +123,23 @@
     $('read').disabled = !linked;
   }
 
-  function say(id, text, isError) {
+  // What a message area shows: a fixed text by key (shown again in the other language when it
+  // is switched), or the server's own words for a refused request.
+  const shown = {};
+
+  function say(id, text, isError, key) {
+    shown[id] = { text, isError, key };
     const element = $(id);
-    element.textContent = text;
+    element.textContent = key ? outcomeText(key) : text;
     element.classList.toggle('error', !!isError);
+  }
+
+  function outcomeText(key) {
+    return t('outcomes')[key] || t(key) || key;
+  }
+
+  function sayAgain() {
+    for (const [id, { text, isError, key }] of Object.entries(shown)) say(id, text, isError, key);
   }
 
   function addSample(s) {
@@ -207,11 +241,11 @@
     for (;;) {
       try {
         const response = await api('/api/events', { headers: { Accept: 'text/event-stream' } });
-        if (response.status === 401) { say('message', t('unauthorized'), true); return; }
+        if (response.status === 401) { say('message', '', true, 'unauthorized'); return; }
         const reader = response.body.getReader();
         const decoder = new TextDecoder();
         let buffer = '';
-        say('message', '');
+        if (shown.message && shown.message.key === 'streamLost') say('message', '');
         for (;;) {
           const { value, done } = await reader.read();
           if (done) break;
@@ -232,18 +266,23 @@
       } catch (e) {
         // The server went away or the network dropped: tried again below.
       }
-      say('message', t('streamLost'), true);
+      say('message', '', true, 'streamLost');
       await new Promise((resolve) => setTimeout(resolve, 2000));
     }
   }
 
-  async function command(path, messageId, options) {
-    say(messageId, t('working'));
+  // Runs a command and says how it ended; doneKey names the text for success.
+  async function command(path, messageId, options, doneKey = 'done') {
+    say(messageId, '', false, 'working');
     try {
       const response = await api(path, options);
       const answer = await response.json();
       if (answer.state) { state = answer.state; showState(); }
-      say(messageId, answer.error || answer.message || '', !response.ok);
+      if (answer.outcome) {
+        say(messageId, '', !response.ok, answer.outcome === 'done' ? doneKey : answer.outcome);
+      } else {
+        say(messageId, answer.error || String(response.status), true);
+      }
       return answer;
     } catch (e) {
       say(messageId, String(e), true);
@@ -264,7 +303,7 @@
   }
 
   async function readSettings() {
-    const answer = await command('/api/settings', 'settings-message', {});
+    const answer = await command('/api/settings', 'settings-message', {}, 'settingsRead');
     if (answer && answer.settings) fillSettings(answer.settings);
   }
 
@@ -276,7 +315,8 @@
       const input = form.elements[name];
       if (input.value === '') continue;
       if (!input.checkValidity()) {
-        say('settings-message', t('invalid') + name + ' (' + input.min + '–' + input.max + ')', true);
+        say('settings-message', t('invalid') + input.previousElementSibling.textContent + ' (' +
+          input.min + '–' + input.max + ')', true);
         return;
       }
       settings[name] = Number(input.value);
@@ -287,7 +327,7 @@
       method: 'PUT',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(settings),
-    });
+    }, 'settingsStored');
     if (answer && answer.settings) fillSettings(answer.settings);
   }
 
