@@ -92,12 +92,7 @@ public:
 
     ~ServeWorld() { finish(); }
 
-    static QString program()
-    {
-        const QByteArray chosen = qgetenv("CALVENTO_SERVE_PROGRAM");
-        return chosen.isEmpty() ? QStringLiteral(CALVENTO_BINARY_DIR "/bin/calvento-cli")
-                                : QString::fromLocal8Bit(chosen);
-    }
+    static QString program() { return QStringLiteral(CALVENTO_BINARY_DIR "/bin/calvento-cli"); }
 
     QString logPath() const { return dir.filePath(QStringLiteral("serve.log")); }
 
