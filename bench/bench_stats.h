@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 // Small helpers shared by the benchmarks: order statistics, process CPU time, resident
 // memory and the rows of the table that scripts/bench.sh prints.
@@ -67,6 +68,24 @@ inline double ResidentMegabytes(const QString &pid)
         }
     }
     return 0;
+}
+
+// CPU time another process has used so far (user and system, all threads), from
+// /proc/PID/stat; a negative value when it cannot be read.
+inline double ProcessCpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray text = stat.readAll();
+    // The command name may hold spaces; the fields are counted from after its ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return -1;
+    }
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
 }
 
 // One row of the table: figure | value | target. A row with a target says whether this run

@@ -2,7 +2,8 @@
 # Builds the tool and its benchmarks, runs them and prints one table: figure | value | target.
 # Benchmarks report figures; a missed target is marked in the table and the script still
 # exits 0. It fails only when the build fails or a benchmark cannot run at all.
-# Usage: scripts/bench.sh [polling-seconds]   (default 60; BUILD_DIR overrides build/)
+# Usage: scripts/bench.sh [seconds]   (default 60: the window's polling and serve's event stream;
+# BUILD_DIR overrides build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 polling_seconds=${1:-60}
@@ -11,7 +12,7 @@ build=${BUILD_DIR:-build}
 scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target calvento calvento-cli bench_link bench_window \
-  bench_startup bench_cli
+  bench_startup bench_cli bench_serve
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
@@ -41,6 +42,7 @@ run bench_link
 run bench_window "$polling_seconds"
 run bench_startup
 run bench_cli
+run bench_serve "$polling_seconds"
 echo "$rule"
 
 if [ ${#failed[@]} -gt 0 ]; then
