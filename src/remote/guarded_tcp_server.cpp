@@ -110,7 +110,6 @@ void HttpConnection::beginStream(const QByteArray &head)
     m_awaiting = false;
     m_deadline.stop();
     m_socket->write(head);
-    connect(m_socket, &QObject::destroyed, this, &HttpConnection::streamEnded);
 }
 
 void HttpConnection::sendEvent(const QByteArray &event)

@@ -44,9 +44,6 @@ public:
 
     static QByteArray statusText(int status);
 
-signals:
-    void streamEnded();
-
 private:
     enum class Phase
     {
@@ -85,7 +82,6 @@ public:
     GuardedTcpServer(const HttpLimits &limits, QObject *parent = nullptr);
     // The object whose slots parse requests; a refused or streaming connection leaves it.
     void setParser(QObject *parser) { m_parser = parser; }
-    int connections() const { return m_connections; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;

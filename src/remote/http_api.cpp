@@ -140,8 +140,6 @@ public:
         connect(&service, &HeaterService::polled, this, &ApiServer::broadcast);
     }
 
-    int streams() const { return int(m_streams.size()); }
-
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
@@ -397,17 +395,4 @@ quint16 HttpApi::serverPort() const
         return 0;
     }
     return m_server->servers().constFirst()->serverPort();
-}
-
-int HttpApi::connections() const
-{
-    if (!m_server || m_server->servers().isEmpty()) {
-        return 0;
-    }
-    return static_cast<GuardedTcpServer *>(m_server->servers().constFirst())->connections();
-}
-
-int HttpApi::eventStreams() const
-{
-    return m_server ? m_server->streams() : 0;
 }

@@ -28,9 +28,6 @@ public:
     bool listen(const QHostAddress &address, quint16 port, QString *error);
     // The port listened on (the one chosen by the system when 0 was asked for).
     quint16 serverPort() const;
-    // Open connections, event streams included.
-    int connections() const;
-    int eventStreams() const;
 
 private:
     HeaterService &m_service;

@@ -88,9 +88,6 @@ struct CliWorld
     QList<int> arguments() const { return RequestArguments(*heater); }
 };
 
-// What a settings read sends: the begin-read command, then every setting and the fan mode.
-const QList<int> kSettingsRead = {96, 80, 81, 82, 83, 84, 85, 87, 88};
-
 HeaterState burningState()
 {
     HeaterState state = VirtualHeater::factoryState();

@@ -5,6 +5,10 @@
 
 #include <QList>
 
+// What a read of all settings sends: the begin-read command, then every setting and the fan
+// mode.
+inline const QList<int> kSettingsRead = {96, 80, 81, 82, 83, 84, 85, 87, 88};
+
 // The argument byte of every request the heater received, in order.
 inline QList<int> RequestArguments(const VirtualHeater &heater)
 {

@@ -21,8 +21,6 @@ struct Sent
     QList<int> arguments;
 };
 
-const QList<int> kSettingsRead = {96, 80, 81, 82, 83, 84, 85, 87, 88};
-
 } // namespace
 
 class TestHttpApi : public QObject
