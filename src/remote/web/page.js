@@ -113,6 +113,8 @@
     const mode = $('mode');
     mode.textContent = state ? modeLine(state) : '…';
     mode.classList.toggle('nolink', !!state && !(state.port_open && state.linked));
+    // Without the link the readings are the last ones known: shown, but dimmed.
+    $('status').classList.toggle('stale', !!state && !state.linked);
     $('voltage').textContent = state && state.voltage_v !== null ? state.voltage_v + ' V' : '–';
     $('housing').textContent = state && state.housing_c !== null ? state.housing_c + ' °C' : '–';
     $('link').textContent = state ? (state.linked ? t('linked') : t('unlinked')) : '–';
