@@ -10,6 +10,18 @@ namespace {
 
 constexpr char kWatchProperty[] = "calventoHttpConnection";
 
+// Where the body begins: just past the empty line that ends the head, which Qt's parser also
+// accepts with bare line feeds; -1 while the head is incomplete.
+qsizetype headLength(const QByteArray &head)
+{
+    const qsizetype bare = head.indexOf("\n\n");
+    const qsizetype crlf = head.indexOf("\n\r\n");
+    if (bare < 0 || (crlf >= 0 && crlf < bare)) {
+        return crlf < 0 ? -1 : crlf + 3;
+    }
+    return bare + 2;
+}
+
 QByteArray errorBody(const QString &message)
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("error"), message}})
@@ -32,8 +44,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
     });
     // Connected before the parser's own slot, so the bytes are seen here first.
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::inspect);
-    // Qt's parser cuts every connection of a socket whose bytes it could not parse; the
-    // socket is then ended here at the latest when the deadline falls due.
+    // Freed when the client goes, also after the parser has given the socket up.
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
@@ -150,18 +161,18 @@ void HttpConnection::feed(QByteArrayView data)
             }
             const qsizetype before = m_head.size();
             m_head += data;
-            const qsizetype end = m_head.indexOf("\r\n\r\n");
-            if ((end < 0 ? m_head.size() : end + 4) > m_limits.maxHeadBytes) {
+            const qsizetype length = headLength(m_head);
+            if ((length < 0 ? m_head.size() : length) > m_limits.maxHeadBytes) {
                 refuse(431, QStringLiteral("the request head is larger than %1 bytes")
                                 .arg(m_limits.maxHeadBytes));
                 return;
             }
-            if (end < 0) {
+            if (length < 0) {
                 return;
             }
             // What follows the head belongs to the body or to the next request.
-            data = data.sliced(end + 4 - before);
-            m_head.truncate(end + 4);
+            data = data.sliced(length - before);
+            m_head.truncate(length);
             if (!takeHead()) {
                 return;
             }

@@ -311,6 +311,8 @@ private slots:
             << "run_time";
         const QByteArray large = "{\"fuel_ignition\": 40" + QByteArray(20000, ' ') + "}";
         QTest::newRow("body too large") << put(large) << 413 << QByteArray() << "larger than";
+        QTest::newRow("body too large, head with bare line feeds")
+            << QByteArray(put(large)).replace("\r\n", "\n") << 413 << QByteArray() << "larger than";
         QTest::newRow("chunked body")
             << request("PUT", "/api/settings", QByteArray(), "Transfer-Encoding: chunked\r\n") +
                    "14\r\n{\"fuel_ignition\":40}\r\n0\r\n\r\n"
