@@ -1,6 +1,7 @@
 #include "cli_command_line.h"
 
 #include <QLocale>
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,8 @@ const char kDescription[] =
     "  reset --yes            restore the factory settings, then print them\n"
     "  start, stop            start or stop the heater and print the mode that follows\n"
     "  monitor                mode, voltage and temperature once an interval\n"
+    "  serve                  keep polling the heater and serve it over HTTP (a web page\n"
+    "                         and a JSON API, token-guarded) and, with --mqtt, over MQTT\n"
     "\n"
     "Without --port or --device the port remembered by the tool is used.\n"
     "Exit status: 0 done, 2 usage or file error, 3 port not opened, 4 no answer from the\n"
@@ -42,6 +45,7 @@ std::optional<CliCommand> commandOf(const QStringList &words)
         {"ports", CliCommand::Ports}, {"status", CliCommand::Status},
         {"reset", CliCommand::Reset}, {"start", CliCommand::Start},
         {"stop", CliCommand::Stop},   {"monitor", CliCommand::Monitor},
+        {"serve", CliCommand::Serve},
     };
     for (const auto &[name, command] : kCommands) {
         if (first == QLatin1String(name)) {
@@ -75,6 +79,24 @@ std::optional<double> parseInterval(const QString &text)
     return seconds;
 }
 
+// "HOST:PORT", "[V6ADDR]:PORT", or HOST alone when a default port is given.
+std::optional<std::pair<QString, quint16>> hostAndPort(const QString &text,
+                                                       std::optional<quint16> defaultPort)
+{
+    const QUrl url(QStringLiteral("tcp://") + text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.path().isEmpty() ||
+        !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()) {
+        return std::nullopt;
+    }
+    if (url.port() < 0) {
+        if (!defaultPort) {
+            return std::nullopt;
+        }
+        return std::pair{url.host(), *defaultPort};
+    }
+    return std::pair{url.host(), quint16(url.port())};
+}
+
 } // namespace
 
 struct CliCommandLine::Options
@@ -103,6 +125,24 @@ struct CliCommandLine::Options
         QStringLiteral("N")};
     QCommandLineOption csv{QStringLiteral("csv"),
                            QStringLiteral("monitor: comma-separated rows under a header.")};
+    QCommandLineOption listen{
+        QStringLiteral("listen"),
+        QStringLiteral("serve: the address and port to listen on (default 127.0.0.1:8089); "
+                       "another than the loopback needs --token-file."),
+        QStringLiteral("ADDR:PORT")};
+    QCommandLineOption tokenFile{
+        QStringLiteral("token-file"),
+        QStringLiteral("serve: the file holding the access token, made with a new token and "
+                       "mode 600 when missing (default ~/.config/calvento/serve-token)."),
+        QStringLiteral("FILE")};
+    QCommandLineOption mqtt{QStringLiteral("mqtt"),
+                            QStringLiteral("serve: also serve over MQTT through this broker."),
+                            QStringLiteral("HOST:PORT")};
+    QCommandLineOption mqttCredentials{
+        QStringLiteral("mqtt-credentials"),
+        QStringLiteral("serve: the broker's user and password, as lines username=NAME and "
+                       "password=SECRET, in a file only you can read."),
+        QStringLiteral("FILE")};
 
     // The name of an option given to a command that does not take it; empty when all fit.
     QString outOfPlace(const QCommandLineParser &parser, CliCommand command) const
@@ -117,6 +157,10 @@ struct CliCommandLine::Options
             {&interval, {CliCommand::Monitor}},
             {&count, {CliCommand::Monitor}},
             {&csv, {CliCommand::Monitor}},
+            {&listen, {CliCommand::Serve}},
+            {&tokenFile, {CliCommand::Serve}},
+            {&mqtt, {CliCommand::Serve}},
+            {&mqttCredentials, {CliCommand::Serve}},
         };
         for (const auto &place : kPlaces) {
             if (parser.isSet(*place.option) && !place.commands.contains(command)) {
@@ -139,7 +183,8 @@ CliCommandLine::CliCommandLine(const QStringList &arguments)
     const Options declared;
     QCommandLineParser &parser = m_commandLine.parser();
     parser.addOptions({declared.port, declared.device, declared.trace, declared.json, declared.yes,
-                       declared.interval, declared.count, declared.csv});
+                       declared.interval, declared.count, declared.csv, declared.listen,
+                       declared.tokenFile, declared.mqtt, declared.mqttCredentials});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("One of the commands above."),
                                  QStringLiteral("COMMAND [ARGS]"));
@@ -208,6 +253,9 @@ void CliCommandLine::readCommand(const Options &declared)
         }
         m_options.intervalSeconds = *seconds;
     }
+    if (m_options.command == CliCommand::Serve && !readServe(declared)) {
+        return;
+    }
     if (parser.isSet(declared.count)) {
         bool ok = false;
         m_options.count = parser.value(declared.count).toInt(&ok);
@@ -218,4 +266,47 @@ void CliCommandLine::readCommand(const Options &declared)
             return;
         }
     }
+}
+
+// Listening beyond this computer is allowed only with a token file that the user chose, and
+// the broker's commands can start the heater, so MQTT goes only with a broker account.
+bool CliCommandLine::readServe(const Options &declared)
+{
+    const QCommandLineParser &parser = m_commandLine.parser();
+    if (parser.isSet(declared.listen)) {
+        const auto listen = hostAndPort(parser.value(declared.listen), std::nullopt);
+        const QHostAddress address = listen ? QHostAddress(listen->first) : QHostAddress();
+        if (address.isNull()) {
+            m_commandLine.setUsageError(
+                QStringLiteral("--listen takes an address and a port such as 127.0.0.1:8089 or "
+                               "[::1]:8089, not '%1'.")
+                    .arg(parser.value(declared.listen)));
+            return false;
+        }
+        m_options.listenAddress = address;
+        m_options.listenPort = listen->second;
+    }
+    m_options.tokenFile = parser.value(declared.tokenFile);
+    if (!m_options.listenAddress.isLoopback() && m_options.tokenFile.isEmpty()) {
+        m_commandLine.setUsageError(
+            QStringLiteral("Listening on another address than the loopback needs --token-file."));
+        return false;
+    }
+    if (parser.isSet(declared.mqtt) != parser.isSet(declared.mqttCredentials)) {
+        m_commandLine.setUsageError(QStringLiteral("--mqtt and --mqtt-credentials go together."));
+        return false;
+    }
+    if (parser.isSet(declared.mqtt)) {
+        const auto broker = hostAndPort(parser.value(declared.mqtt), quint16(1883));
+        if (!broker) {
+            m_commandLine.setUsageError(
+                QStringLiteral("--mqtt takes a broker as HOST:PORT, not '%1'.")
+                    .arg(parser.value(declared.mqtt)));
+            return false;
+        }
+        m_options.mqttHost = broker->first;
+        m_options.mqttPort = broker->second;
+        m_options.mqttCredentials = parser.value(declared.mqttCredentials);
+    }
+    return true;
 }

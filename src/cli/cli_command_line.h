@@ -2,6 +2,7 @@
 
 #include "program_command_line.h"
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,6 +17,7 @@ enum class CliCommand
     Start,
     Stop,
     Monitor,
+    Serve,
 };
 
 // What calvento-cli is asked to do; every option given belongs to the command.
@@ -31,6 +33,14 @@ struct CliOptions
     bool csv = false;
     double intervalSeconds = 1.0;
     int count = 0; // monitor rounds; 0 runs until stopped
+
+    // serve
+    QHostAddress listenAddress{QHostAddress::LocalHost}; // --listen ADDR:PORT
+    quint16 listenPort = 8089;
+    QString tokenFile; // --token-file FILE; empty: the default under the user's configuration
+    QString mqttHost;  // --mqtt HOST:PORT; empty: no MQTT
+    quint16 mqttPort = 1883;
+    QString mqttCredentials; // --mqtt-credentials FILE
 };
 
 // The command line of calvento-cli, with the habits of every program of the project (see
@@ -50,6 +60,7 @@ public:
 private:
     struct Options;
     void readCommand(const Options &declared);
+    bool readServe(const Options &declared);
 
     ProgramCommandLine m_commandLine;
     CliOptions m_options;

@@ -251,13 +251,8 @@ int runWithHeater(const CliOptions &options)
         return failure;
     }
     FrameTrace trace; // outlives the session, whose reader writes into it
-    if (!options.traceFile.isEmpty()) {
-        QString error;
-        if (!trace.open(options.traceFile, &error)) {
-            PrintError(
-                QStringLiteral("cannot open the trace file %1: %2").arg(options.traceFile, error));
-            return kExitUsage;
-        }
+    if (!OpenTraceFile(trace, options.traceFile)) {
+        return kExitUsage;
     }
     HeaterSession session;
     if (trace.isOpen()) {
@@ -283,6 +278,7 @@ int runWithHeater(const CliOptions &options)
     case CliCommand::Monitor:
         return Monitor(session, options).run();
     case CliCommand::Ports:
+    case CliCommand::Serve:
         break;
     }
     return kExitUsage;
@@ -290,14 +286,23 @@ int runWithHeater(const CliOptions &options)
 
 } // namespace
 
-int RunCli(const QStringList &arguments)
+bool OpenTraceFile(FrameTrace &trace, const QString &fileName)
 {
-    const CliCommandLine commandLine(arguments);
-    if (!commandLine.runs()) {
-        return commandLine.finish();
+    if (fileName.isEmpty()) {
+        return true;
     }
-    if (commandLine.options().command == CliCommand::Ports) {
-        return runPorts(commandLine.options());
+    QString error;
+    if (!trace.open(fileName, &error)) {
+        PrintError(QStringLiteral("cannot open the trace file %1: %2").arg(fileName, error));
+        return false;
     }
-    return runWithHeater(commandLine.options());
+    return true;
+}
+
+int RunCli(const CliOptions &options)
+{
+    if (options.command == CliCommand::Ports) {
+        return runPorts(options);
+    }
+    return runWithHeater(options);
 }

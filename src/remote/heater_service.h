@@ -21,7 +21,7 @@ struct CommandOrigin
 };
 
 // What the service knows of the heater: the port, the link, and the last value of each reading.
-struct HeaterState
+struct HeaterReadings
 {
     bool portOpen = false;
     bool linked = false;
@@ -35,7 +35,7 @@ struct HeaterState
 struct HeaterSample
 {
     QDateTime time;
-    HeaterState state;
+    HeaterReadings state;
 };
 
 // How a command from outside ended.
@@ -54,7 +54,7 @@ struct CommandResult
 {
     CommandOutcome outcome = CommandOutcome::Done;
     QString message; // for the person who asked: what happened, in English
-    HeaterState state;
+    HeaterReadings state;
     std::optional<HeaterSettingsFile> settings; // settings read or stored and read back
 };
 
@@ -89,7 +89,7 @@ public:
     // Stops polling and refuses new commands; a command under way ends first.
     void stopPolling();
 
-    const HeaterState &state() const { return m_state; }
+    const HeaterReadings &state() const { return m_state; }
     // The polls of the last hour, oldest first.
     const std::deque<HeaterSample> &history() const { return m_history; }
     // The settings as last read or stored and read back; nothing before the first link.
@@ -126,7 +126,7 @@ private:
     CommandResult noAnswer(const QString &consequence = QString()) const;
 
     HeaterSession m_session;
-    HeaterState m_state;
+    HeaterReadings m_state;
     std::optional<HeaterSettingsFile> m_settings;
     std::deque<HeaterSample> m_history;
     std::deque<std::function<void()>> m_commands; // waiting, oldest first

@@ -60,7 +60,7 @@ QString OutcomeName(CommandOutcome outcome)
     return QString();
 }
 
-QJsonObject StateJson(const HeaterState &state)
+QJsonObject StateJson(const HeaterReadings &state)
 {
     const QJsonValue modeName =
         state.mode ? QJsonValue(HeaterModeName(*state.mode)) : QJsonValue(QJsonValue::Null);

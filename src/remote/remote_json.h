@@ -12,7 +12,7 @@
 // cabin_fan. A reading not known yet is null.
 
 // {"port_open", "linked", "mode", "mode_name", "voltage_v", "housing_c", "updated"}
-QJsonObject StateJson(const HeaterState &state);
+QJsonObject StateJson(const HeaterReadings &state);
 // {"fuel_ignition": 70, ..., "cabin_fan": "above50"}: only what the file holds.
 QJsonObject SettingsJson(const HeaterSettingsFile &settings);
 // {"outcome", "message", "state", "settings" when there are any}
