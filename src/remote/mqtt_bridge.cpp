@@ -425,7 +425,7 @@ void MqttBridge::publish(const QString &topicName, const QByteArray &payload, in
     }
 }
 
-void MqttBridge::publishState(const HeaterState &state)
+void MqttBridge::publishState(const HeaterReadings &state)
 {
     publish(topic(QStringLiteral("state")),
             QJsonDocument(StateJson(state)).toJson(QJsonDocument::Compact), 0, true);

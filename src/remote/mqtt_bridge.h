@@ -9,7 +9,7 @@
 
 class HeaterService;
 struct HeaterSample;
-struct HeaterState;
+struct HeaterReadings;
 class QSocketNotifier;
 struct mosquitto;
 struct mosquitto_message;
@@ -81,7 +81,7 @@ private:
 
     void command(const QByteArray &payload, bool retained);
     void publishDiscovery();
-    void publishState(const HeaterState &state);
+    void publishState(const HeaterReadings &state);
     void publish(const QString &topic, const QByteArray &payload, int qos, bool retain);
     QString brokerText() const;
 
