@@ -15,6 +15,8 @@
 #include <memory>
 #include <mosquitto.h>
 #include <mutex>
+#include <pwd.h>
+#include <unistd.h>
 
 // calvento-cli serve as a real process with --mqtt, a real mosquitto broker of the test's own
 // on loopback (a user with a password, no anonymous access), a virtual heater in this process,
@@ -35,6 +37,12 @@ quint16 freePort()
 {
     QTcpServer server;
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+QByteArray userName()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry ? QByteArray(entry->pw_name) : QByteArray("root");
 }
 
 // A mosquitto of the test's own. Stopped and started again it keeps its port, as a broker
@@ -115,6 +123,11 @@ private:
                                 passwords.toUtf8() +
                                 "\n"
                                 "persistence false\n"
+                                // Started by root, mosquitto would become the user mosquitto,
+                                // who cannot read the test's files; anyone else stays himself.
+                                "user " +
+                                userName() +
+                                "\n"
                                 "log_dest stdout\n";
         QFile file(m_dir.filePath(QStringLiteral("mosquitto.conf")));
         return file.open(QIODevice::WriteOnly) && file.write(conf) == conf.size();
@@ -228,17 +241,15 @@ struct World
     VirtualHeater heater;
     Watcher watcher;
     QTemporaryDir dir;
-    QProcess serve;
-    QString node; // the node id serve chose, from the topic of its availability
+    std::unique_ptr<QProcess> serve;
+    QString node;   // the node id serve chose, from the topic of its availability
+    QString served; // what the current run of serve logged
 
     ~World()
     {
-        if (serve.state() != QProcess::NotRunning) {
-            serve.terminate();
-            if (!serve.waitForFinished(5000)) {
-                serve.kill();
-                serve.waitForFinished();
-            }
+        if (serve && !stopServe()) {
+            serve->kill();
+            serve->waitForFinished();
         }
     }
 
@@ -262,13 +273,14 @@ struct World
 
     void startServe(const QString &password = QLatin1String(kPassword))
     {
-        serve.setProcessChannelMode(QProcess::SeparateChannels);
-        serve.start(cliPath(),
-                    {QStringLiteral("--device"), heater.devicePath(), QStringLiteral("serve"),
-                     QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                     QStringLiteral("--token-file"), dir.filePath(QStringLiteral("token")),
-                     QStringLiteral("--mqtt"), QStringLiteral("127.0.0.1:%1").arg(broker.port()),
-                     QStringLiteral("--mqtt-credentials"), broker.credentialsFile(password)});
+        serve = std::make_unique<QProcess>();
+        served.clear();
+        serve->start(cliPath(),
+                     {QStringLiteral("--device"), heater.devicePath(), QStringLiteral("serve"),
+                      QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                      QStringLiteral("--token-file"), dir.filePath(QStringLiteral("token")),
+                      QStringLiteral("--mqtt"), QStringLiteral("127.0.0.1:%1").arg(broker.port()),
+                      QStringLiteral("--mqtt-credentials"), broker.credentialsFile(password)});
     }
 
     // serve connected: its availability is online, and the heater is linked.
@@ -314,7 +326,25 @@ struct World
             kWaitMs);
     }
 
-    QString errors() { return QString::fromUtf8(serve.readAllStandardError()); }
+    // Stops serve as its service manager would; log receives everything it logged.
+    bool stopServe(QString *log = nullptr)
+    {
+        if (serve->state() != QProcess::NotRunning) {
+            serve->terminate();
+        }
+        const bool stopped = serve->state() == QProcess::NotRunning || serve->waitForFinished(5000);
+        if (log) {
+            *log = errors();
+        }
+        return stopped;
+    }
+
+    // Everything this run of serve has logged so far.
+    QString errors()
+    {
+        served += QString::fromUtf8(serve->readAllStandardError());
+        return served;
+    }
 };
 
 } // namespace
@@ -387,7 +417,7 @@ private slots:
         QVERIFY(late.connect(world->broker.port()));
         const QJsonObject state = *world->linkedState();
         QSet<QString> uniqueIds;
-        QJsonValue device;
+        std::optional<QJsonValue> device;
         for (const Expected &e : expected) {
             const QString topic = QStringLiteral("homeassistant/") + e.topic.arg(node) + "/config";
             QTRY_VERIFY2_WITH_TIMEOUT(late.last(topic).has_value(), qPrintable(topic), kWaitMs);
@@ -401,11 +431,11 @@ private slots:
             const QString uniqueId = config.value("unique_id").toString();
             QVERIFY2(!uniqueId.isEmpty() && !uniqueIds.contains(uniqueId), qPrintable(uniqueId));
             uniqueIds.insert(uniqueId);
-            if (device.isUndefined()) {
+            if (!device) {
                 device = config.value("device");
-                QVERIFY(!device.toObject().value("identifiers").toArray().isEmpty());
+                QVERIFY(!device->toObject().value("identifiers").toArray().isEmpty());
             }
-            QCOMPARE(config.value("device"), device);
+            QCOMPARE(config.value("device"), *device);
 
             const QJsonArray availability = config.value("availability").toArray();
             QCOMPARE(availability.size(), e.needsLink ? 2 : 1);
@@ -512,9 +542,8 @@ private slots:
         }
         if (sent >= 0) {
             // The command is logged with the broker and topic it came by.
-            world->serve.terminate();
-            QVERIFY(world->serve.waitForFinished(5000));
-            const QString log = world->errors();
+            QString log;
+            QVERIFY(world->stopServe(&log));
             const QString origin = QStringLiteral("from mqtt 127.0.0.1:%1 %2")
                                        .arg(world->broker.port())
                                        .arg(world->topic("command"));
@@ -532,9 +561,10 @@ private slots:
         // serve names its topics after the machine: a first run tells the watcher the name.
         world->startServe();
         QVERIFY2(world->online(), qPrintable(world->errors()));
-        world->serve.terminate();
-        QVERIFY(world->serve.waitForFinished(5000));
+        QVERIFY(world->stopServe());
         QVERIFY(world->watcher.publish(world->topic("command"), "START", true));
+        // Back from the broker to the watcher: the broker holds it now.
+        QVERIFY(world->watcher.waitFor(world->topic("command"), "START"));
         world->heater.clearLog();
         world->watcher.clear();
 
@@ -543,9 +573,9 @@ private slots:
         QVERIFY(world->polls(3));
         QCOMPARE(world->heater.receivedCommands().count(cmdStart), 0);
         QVERIFY(!world->watcher.last(world->topic("result")).has_value());
-        world->serve.terminate();
-        QVERIFY(world->serve.waitForFinished(5000));
-        QVERIFY2(world->errors().contains("retained"), "the ignored START is not logged");
+        QString log;
+        QVERIFY(world->stopServe(&log));
+        QVERIFY2(log.contains("retained"), qPrintable(log));
     }
 
     // How serve leaves: killed, the broker publishes its last will; stopped, it says offline
@@ -564,11 +594,11 @@ private slots:
         QVERIFY(world);
         const QString availability = world->topic("availability");
         if (killed) {
-            world->serve.kill();
+            world->serve->kill();
+            QVERIFY(world->serve->waitForFinished(5000));
         } else {
-            world->serve.terminate();
+            QVERIFY(world->stopServe());
         }
-        QVERIFY(world->serve.waitForFinished(5000));
         QVERIFY(world->watcher.waitFor(availability, "offline"));
         // Retained: whoever looks later sees it offline.
         Watcher late;
@@ -601,9 +631,8 @@ private slots:
             kWaitMs);
         QVERIFY(world->polls(2));
 
-        world->serve.terminate();
-        QVERIFY(world->serve.waitForFinished(5000));
-        const QString log = world->errors();
+        QString log;
+        QVERIFY(world->stopServe(&log));
         QVERIFY2(log.contains("lost") && log.count("MQTT: connected") >= 2, qPrintable(log));
     }
 
@@ -615,12 +644,11 @@ private slots:
         QString why;
         QVERIFY2(world->prepare(&why), qPrintable(why));
         world->startServe(QStringLiteral("wrong"));
-        QVERIFY(world->serve.waitForStarted());
+        QVERIFY(world->serve->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(world->heater.receivedCommands().size() >= 12, kWaitMs);
         QCOMPARE(world->watcher.messages().size(), 0);
-        world->serve.terminate();
-        QVERIFY(world->serve.waitForFinished(5000));
-        const QString log = world->errors();
+        QString log;
+        QVERIFY(world->stopServe(&log));
         QVERIFY2(log.contains("refused") && !log.contains("wrong"), qPrintable(log));
     }
 };
