@@ -51,12 +51,15 @@ bool isSafeNodeId(const QString &nodeId)
     return safe.match(nodeId).hasMatch();
 }
 
+// The library's or the system's reason, without the full stop, to stand inside a log line.
 QString errorText(int code)
 {
-    if (code == MOSQ_ERR_ERRNO) {
-        return QString::fromLocal8Bit(std::strerror(errno));
+    QString text = code == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
+                                          : QString::fromUtf8(mosquitto_strerror(code));
+    if (text.endsWith(u'.')) {
+        text.chop(1);
     }
-    return QString::fromUtf8(mosquitto_strerror(code));
+    return text;
 }
 
 QString loggedPayload(const QByteArray &payload)
@@ -92,7 +95,8 @@ MqttBridge::~MqttBridge()
     if (m_lookupId >= 0) {
         QHostInfo::abortHostLookup(m_lookupId);
     }
-    unwatchSocket();
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
     if (m_client) {
         mosquitto_destroy(m_client);
     }
@@ -237,10 +241,16 @@ void MqttBridge::watchSocket()
     m_writeNotifier->setEnabled(true);
 }
 
+// Called from within a notifier's own signal as well, so the notifiers are only switched off
+// here and deleted once that signal has returned.
 void MqttBridge::unwatchSocket()
 {
-    m_readNotifier.reset();
-    m_writeNotifier.reset();
+    for (std::unique_ptr<QSocketNotifier> *notifier : {&m_readNotifier, &m_writeNotifier}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
+    }
 }
 
 // After the library has read, written or kept the connection alive: a socket it closed means
@@ -455,7 +465,6 @@ void MqttBridge::publishDiscovery()
     auto entity = [&](const QString &object, const QString &name, bool needsLink) {
         QJsonObject config{{QStringLiteral("name"), name},
                            {QStringLiteral("unique_id"), node + u'_' + object},
-                           {QStringLiteral("object_id"), node + u'_' + object},
                            {QStringLiteral("state_topic"), stateTopic},
                            {QStringLiteral("device"), device}};
         if (needsLink) {
