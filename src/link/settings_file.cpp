@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
@@ -311,6 +312,16 @@ QList<SettingsFile::Entry> SettingsFile::entries(const QString &section) const
 bool SettingsFile::setValue(const QString &path, const QString &section, const QString &key,
                             const QString &value, QString *error)
 {
+    // Read, edit and replace under a lock beside the file: two programs that register a
+    // port at the same moment (two virtual heaters, say) would otherwise each write back what
+    // they read, and one entry would be lost. A lock left by a program that died is taken over.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs)) {
+        if (error) {
+            *error = QStringLiteral("another program keeps %1 locked (%2.lock)").arg(path, path);
+        }
+        return false;
+    }
     const FileBytes file = readFileBytes(path);
     if (!file.error.isEmpty()) {
         if (error) {

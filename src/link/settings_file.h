@@ -20,6 +20,8 @@ class SettingsFile
 public:
     // A file larger than this is not read: no settings file of this tool is anywhere near.
     static constexpr qint64 kMaxBytes = 1024 * 1024;
+    // How long setValue waits for another program's change of the same file.
+    static constexpr int kLockWaitMs = 5000;
 
     struct Entry
     {

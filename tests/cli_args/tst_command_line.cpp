@@ -103,6 +103,21 @@ private slots:
         QTest::newRow("cli unknown option")
             << kCli << QStringList{"status", "--bogus"} << 2 << QString()
             << "calvento-cli: Unknown option 'bogus'.\n\nUsage: ";
+        QTest::newRow("cli serve beyond the loopback without a token file")
+            << kCli << QStringList{"serve", "--listen", "0.0.0.0:8089"} << 2 << QString()
+            << "Listening on another address than the loopback needs --token-file.";
+        QTest::newRow("cli serve --listen without a port")
+            << kCli << QStringList{"serve", "--listen", "127.0.0.1"} << 2 << QString()
+            << "--listen takes an address and a port";
+        QTest::newRow("cli serve --listen a host name")
+            << kCli << QStringList{"serve", "--listen", "example.org:80"} << 2 << QString()
+            << "not 'example.org:80'";
+        QTest::newRow("cli serve --mqtt without credentials")
+            << kCli << QStringList{"serve", "--mqtt", "127.0.0.1:1883"} << 2 << QString()
+            << "--mqtt and --mqtt-credentials go together.";
+        QTest::newRow("cli --listen is serve's alone")
+            << kCli << QStringList{"status", "--listen", "127.0.0.1:1"} << 2 << QString()
+            << "--listen is not an option of 'status'.";
         QTest::newRow("cli without a command")
             << kCli << QStringList{} << 2 << QString() << "calvento-cli: No command given.";
     }

@@ -14,9 +14,11 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -706,6 +708,42 @@ private slots:
     }
 
     // --- The program ---
+
+    // Heaters started together all find their entry in the settings file: each registration
+    // reads, edits and replaces the file under a lock, so none writes back a stale copy.
+    void programsRegisteringTogetherLoseNoEntry()
+    {
+        constexpr int kPrograms = 6;
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Calvento.conf");
+        std::vector<std::unique_ptr<QProcess>> programs;
+        for (int i = 1; i <= kPrograms; ++i) {
+            programs.push_back(std::make_unique<QProcess>());
+            programs.back()->start(
+                QStringLiteral(CALVENTO_BINARY_DIR "/bin/virtual-heater"),
+                {"--register", QStringLiteral("COM%1").arg(i), "--settings", ini});
+        }
+        const auto ending = qScopeGuard([&programs] {
+            for (auto &program : programs) {
+                program->terminate();
+                program->waitForFinished(5000);
+            }
+        });
+        // Each prints its second line once it has registered.
+        for (auto &program : programs) {
+            QByteArray printed;
+            QTRY_VERIFY_WITH_TIMEOUT((printed += program->readAllStandardOutput()).count('\n') >= 2,
+                                     10000);
+        }
+        const QSettings settings(ini, QSettings::IniFormat);
+        QStringList missing;
+        for (int i = 1; i <= kPrograms; ++i) {
+            if (!settings.contains(QStringLiteral("Devices/COM%1").arg(i))) {
+                missing.append(QStringLiteral("COM%1").arg(i));
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+    }
 
     void programServesAndEndsOnSignal_data()
     {

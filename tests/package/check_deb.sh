@@ -25,7 +25,8 @@ info=$(dpkg-deb --info "$deb")
 echo "$info"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version is not $version"
 depends=$(dpkg-deb --field "$deb" Depends)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 fonts-liberation; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6httpserver6 \
+               libmosquitto1 fonts-liberation; do
   grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 
@@ -35,7 +36,8 @@ expected=(./usr/bin/calvento
           ./usr/share/applications/calvento.desktop
           ./usr/share/metainfo/org.calvento.Calvento.metainfo.xml
           ./usr/share/man/man1/calvento.1.gz
-          ./usr/share/man/man1/calvento-cli.1.gz)
+          ./usr/share/man/man1/calvento-cli.1.gz
+          ./usr/lib/systemd/user/calvento-serve.service)
 for size in 16 22 24 32 48 64 72 96 128 256 512; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/calvento.png")
 done

@@ -1,0 +1,392 @@
+#include "heater_commands.h"
+#include "heater_service.h"
+#include "remote_json.h"
+#include "secret_file.h"
+#include "virtual_heater.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sys/stat.h>
+
+// The service that serves the heater to the web page and MQTT, in this process against a
+// virtual heater: what it puts on the wire while it polls, and what commands from outside do.
+namespace {
+
+const CommandOrigin kOrigin{QStringLiteral("test"), QStringLiteral("tst_heater_service")};
+
+const QList<int> kLinkAttempt = {cmdGetMode,
+                                 cmdGlowPlugOff,
+                                 cmdWaterPumpOff,
+                                 cmdFuelPumpOff,
+                                 cmdTurbineOff,
+                                 cmdCabinFanOff,
+                                 cmdGetVoltage,
+                                 cmdGetHousingTemp,
+                                 cmdBeginSettingsRead,
+                                 cmdGetFuelIgnition,
+                                 cmdGetFuelBurn1,
+                                 cmdGetFuelBurn2,
+                                 cmdGetTurbineIgnition,
+                                 cmdGetTurbineBurn1,
+                                 cmdGetTurbineBurn2,
+                                 cmdGetRunTime,
+                                 cmdGetCabinFanMode};
+
+struct ServiceWorld
+{
+    VirtualHeater heater;
+    std::unique_ptr<HeaterService> service = std::make_unique<HeaterService>();
+
+    bool start()
+    {
+        if (!heater.start()) {
+            return false;
+        }
+        heater.setDrift(false);
+        if (!service->session().port().OpenDevice(heater.devicePath())) {
+            return false;
+        }
+        service->startPolling();
+        return true;
+    }
+
+    bool waitForLink(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this] { return service->state().linked; }, timeoutMs);
+    }
+
+    // Runs a command to its reply.
+    CommandResult run(const std::function<void(HeaterService::Reply)> &command)
+    {
+        std::optional<CommandResult> done;
+        command([&done](const CommandResult &result) { done = result; });
+        if (!QTest::qWaitFor([&done] { return done.has_value(); }, 15000)) {
+            return CommandResult{
+                CommandOutcome::NoAnswer, QStringLiteral("test: no reply"), {}, {}};
+        }
+        return *done;
+    }
+
+    // The commands received from the given index on, without the poll's own reads.
+    QList<int> commandsSince(qsizetype from) const
+    {
+        QList<int> commands;
+        for (int command : heater.receivedCommands().mid(from)) {
+            if (command != cmdGetVoltage && command != cmdGetHousingTemp) {
+                commands.append(command);
+            }
+        }
+        return commands;
+    }
+};
+
+HeaterState burning()
+{
+    HeaterState state = VirtualHeater::factoryState();
+    state.mode = kModeBurning1;
+    return state;
+}
+
+} // namespace
+
+class TestHeaterService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linkAttemptThenOneReadingASecond()
+    {
+        ServiceWorld world;
+        QSignalSpy polled(world.service.get(), &HeaterService::polled);
+        QVERIFY(world.start());
+        QVERIFY(world.waitForLink());
+        QTRY_VERIFY_WITH_TIMEOUT(world.heater.receivedCommands().size() >= 20, 6000);
+
+        const QList<int> expected =
+            kLinkAttempt + QList<int>{cmdGetMode, cmdGetVoltage, cmdGetHousingTemp};
+        QCOMPARE(world.heater.receivedCommands().mid(0, expected.size()), expected);
+        const HeaterReadings &state = world.service->state();
+        QVERIFY(state.portOpen);
+        QCOMPARE(state.mode, std::optional<std::uint8_t>(0));
+        QCOMPARE(state.rawVoltage, std::optional<std::uint8_t>(150));
+        QCOMPARE(state.housingTemperature, std::optional<std::uint8_t>(25));
+        QVERIFY(world.service->settings().has_value());
+        QCOMPARE(world.service->settings()->settings[kFuelIgnition],
+                 std::optional<int>(VirtualHeater::factoryState().settings[kFuelIgnition]));
+        QVERIFY(polled.size() >= 3);
+        QCOMPARE(qsizetype(world.service->history().size()), qsizetype(polled.size()));
+
+        // One reading a second: from the link on, about one exchange per tick.
+        const qsizetype before = world.heater.receivedCommands().size();
+        QTest::qWait(3000);
+        const qsizetype perThreeSeconds = world.heater.receivedCommands().size() - before;
+        QVERIFY2(perThreeSeconds >= 2 && perThreeSeconds <= 4,
+                 qPrintable(QString::number(perThreeSeconds)));
+    }
+
+    void startAndStop_data()
+    {
+        QTest::addColumn<bool>("heaterBurning");
+        QTest::addColumn<bool>("heaterSilent");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QList<int>>("sent");
+
+        QTest::newRow("start while stopped: asked for the mode first")
+            << false << false << "start"
+            << "done" << QList<int>{cmdGetMode, cmdStart, cmdGetMode};
+        QTest::newRow("start while burning: nothing but the mode")
+            << true << false << "start"
+            << "not_stopped" << QList<int>{cmdGetMode};
+        QTest::newRow("stop while burning") << true << false << "stop"
+                                            << "done" << QList<int>{cmdStop, cmdGetMode};
+        QTest::newRow("start with no link: nothing") << false << true << "start"
+                                                     << "no_link" << QList<int>{};
+        QTest::newRow("stop with no link: nothing") << false << true << "stop"
+                                                    << "no_link" << QList<int>{};
+    }
+
+    void startAndStop()
+    {
+        QFETCH(bool, heaterBurning);
+        QFETCH(bool, heaterSilent);
+        QFETCH(QString, command);
+        QFETCH(QString, outcome);
+        QFETCH(QList<int>, sent);
+
+        ServiceWorld world;
+        if (heaterBurning) {
+            world.heater.setState(burning());
+        }
+        world.heater.setSilent(heaterSilent);
+        QVERIFY(world.start());
+        if (!heaterSilent) {
+            QVERIFY(world.waitForLink());
+        }
+        QTest::qWait(300); // the first poll after the link has gone out
+        const qsizetype from = world.heater.receivedCommands().size();
+        const CommandResult done = world.run([&](HeaterService::Reply reply) {
+            if (command == QLatin1String("start")) {
+                world.service->start(kOrigin, reply);
+            } else {
+                world.service->stop(kOrigin, reply);
+            }
+        });
+        QCOMPARE(OutcomeName(done.outcome), outcome);
+        QVERIFY(!done.message.isEmpty());
+        QList<int> commands = world.commandsSince(from);
+        // The poll's own mode reads may fall between; only a command's frames count here.
+        while (!commands.isEmpty() && commands.constFirst() == cmdGetMode && !sent.isEmpty() &&
+               sent.constFirst() != cmdGetMode) {
+            commands.removeFirst();
+        }
+        if (heaterSilent) {
+            for (int c : commands) {
+                QVERIFY2(c != cmdStart && c != cmdStop, qPrintable(QString::number(c)));
+            }
+        } else {
+            QCOMPARE(commands.mid(0, sent.size()), sent);
+            QVERIFY(!commands.mid(sent.size()).contains(cmdStart));
+            QVERIFY(!commands.mid(sent.size()).contains(cmdStop));
+        }
+    }
+
+    void repeatedCommandAnsweredFromTheState()
+    {
+        ServiceWorld world;
+        QVERIFY(world.start());
+        QVERIFY(world.waitForLink());
+        const CommandResult first =
+            world.run([&](HeaterService::Reply r) { world.service->start(kOrigin, r); });
+        QCOMPARE(first.outcome, CommandOutcome::Done);
+        // A second START at once, and two more queued together: none goes to the heater.
+        const CommandResult again =
+            world.run([&](HeaterService::Reply r) { world.service->start(kOrigin, r); });
+        QCOMPARE(again.outcome, CommandOutcome::Repeated);
+        QCOMPARE(world.heater.receivedCommands().count(cmdStart), 1);
+        // A stop is another command: it goes out.
+        const CommandResult stop =
+            world.run([&](HeaterService::Reply r) { world.service->stop(kOrigin, r); });
+        QCOMPARE(stop.outcome, CommandOutcome::Done);
+        QCOMPARE(world.heater.receivedCommands().count(cmdStop), 1);
+    }
+
+    void commandsWaitTheirTurnAndAreBounded()
+    {
+        ServiceWorld world;
+        QVERIFY(world.start());
+        QVERIFY(world.waitForLink());
+        QList<CommandOutcome> outcomes;
+        for (int i = 0; i < HeaterService::kMaxWaiting + 3; ++i) {
+            world.service->readSettings(
+                kOrigin, [&outcomes](const CommandResult &r) { outcomes.append(r.outcome); });
+        }
+        QVERIFY(outcomes.isEmpty()); // never from within the call
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), HeaterService::kMaxWaiting + 3, 30000);
+        QCOMPARE(outcomes.count(CommandOutcome::Done), HeaterService::kMaxWaiting);
+        QCOMPARE(outcomes.count(CommandOutcome::Busy), 3);
+        // One after the other: every settings read is whole, never interleaved with another.
+        const QList<int> received = world.heater.receivedCommands();
+        QCOMPARE(received.count(cmdBeginSettingsRead), HeaterService::kMaxWaiting + 1);
+    }
+
+    void settingsWrittenStoredAndReadBack()
+    {
+        ServiceWorld world;
+        QVERIFY(world.start());
+        QVERIFY(world.waitForLink());
+        HeaterSettingsFile file;
+        file.settings[kFuelBurn2] = 44;
+        file.cabinFan = CabinFanMode::Above50;
+        const CommandResult done = world.run(
+            [&](HeaterService::Reply r) { world.service->writeSettings(file, kOrigin, r); });
+        QCOMPARE(done.outcome, CommandOutcome::Done);
+        QVERIFY(done.settings);
+        QCOMPARE(done.settings->settings[kFuelBurn2], std::optional<int>(44));
+        QCOMPARE(world.heater.state().stored[kFuelBurn2], 44);
+
+        // A heater that confirms another value: nothing is stored.
+        world.heater.setValueOverride(cmdSetFuelBurn2, 45);
+        file.settings[kFuelBurn2] = 50;
+        const qsizetype from = world.heater.receivedCommands().size();
+        const CommandResult mismatch = world.run(
+            [&](HeaterService::Reply r) { world.service->writeSettings(file, kOrigin, r); });
+        QCOMPARE(mismatch.outcome, CommandOutcome::Mismatch);
+        QVERIFY(!world.heater.receivedCommands().mid(from).contains(cmdStoreSettings));
+        QCOMPARE(world.heater.state().stored[kFuelBurn2], 44);
+    }
+
+    void lineDropThenBackByItself()
+    {
+        ServiceWorld world;
+        QVERIFY(world.start());
+        QVERIFY(world.waitForLink());
+        world.heater.dropLine();
+        QTRY_VERIFY_WITH_TIMEOUT(!world.service->state().portOpen, 5000);
+        QVERIFY(!world.service->state().linked);
+        const CommandResult refused =
+            world.run([&](HeaterService::Reply r) { world.service->start(kOrigin, r); });
+        QCOMPARE(refused.outcome, CommandOutcome::NoLink);
+        world.heater.restoreLine();
+        QVERIFY(world.waitForLink(15000));
+        QCOMPARE(world.heater.receivedCommands().count(cmdStart), 0);
+    }
+
+    void historyKeepsAnHour()
+    {
+        ServiceWorld world;
+        QVERIFY(world.start());
+        QVERIFY(world.waitForLink());
+        QTRY_VERIFY_WITH_TIMEOUT(world.service->history().size() >= 2, 5000);
+        const auto &history = world.service->history();
+        QVERIFY(history.front().time <= history.back().time);
+        QVERIFY(history.front().time.secsTo(history.back().time) <= HeaterService::kHistorySeconds);
+    }
+
+    void settingsFromJson_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error"); // empty: accepted
+
+        QTest::newRow("two settings")
+            << QByteArray(R"({"fuel_burn1": 40, "cabin_fan": "constant"})") << QString();
+        QTest::newRow("unknown field") << QByteArray(R"({"fuel_burn9": 40})") << "unknown setting";
+        QTest::newRow("out of range") << QByteArray(R"({"run_time": 100})") << "out of its range";
+        QTest::newRow("a fraction") << QByteArray(R"({"run_time": 10.5})") << "whole number";
+        QTest::newRow("a string for a number")
+            << QByteArray(R"({"run_time": "10"})") << "whole number";
+        QTest::newRow("a line break inside")
+            << QByteArray(R"({"cabin_fan": "constant\nrun_time=1"})") << "cabin_fan takes";
+        QTest::newRow("nothing") << QByteArray("{}") << "no setting";
+    }
+
+    void settingsFromJson()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        const auto parsed = SettingsFromJson(QJsonDocument::fromJson(json).object());
+        if (error.isEmpty()) {
+            QVERIFY(std::holds_alternative<HeaterSettingsFile>(parsed));
+            const auto &file = std::get<HeaterSettingsFile>(parsed);
+            QCOMPARE(file.settings[kFuelBurn1], std::optional<int>(40));
+            QCOMPARE(file.cabinFan, std::optional<CabinFanMode>(CabinFanMode::Constant));
+            return;
+        }
+        QVERIFY(std::holds_alternative<HeaterSettingsFile::Error>(parsed));
+        QVERIFY2(std::get<HeaterSettingsFile::Error>(parsed).message.contains(error),
+                 qPrintable(std::get<HeaterSettingsFile::Error>(parsed).message));
+    }
+
+    void tokenFileMadeOwnerOnlyAndKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("new/serve-token"));
+        QString error;
+        const auto made = SecretFile::loadOrCreateToken(path, &error);
+        QVERIFY2(made, qPrintable(error));
+        QVERIFY(made->created);
+        QVERIFY(made->value.size() >= 40);
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("new"))).constData(), &info),
+                 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+
+        const auto again = SecretFile::loadOrCreateToken(path, &error);
+        QVERIFY(again);
+        QVERIFY(!again->created);
+        QCOMPARE(again->value, made->value);
+    }
+
+    void secretFilesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("credentials"); // else a token file
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("token readable by others")
+            << QByteArray("abcdefghijklmnopqrstuvwxyz\n") << 0644 << false << "chmod 600";
+        QTest::newRow("token too short")
+            << QByteArray("abc\n") << 0600 << false << "does not hold a token";
+        QTest::newRow("token with a space")
+            << QByteArray("abcdefgh ijklmnopqrstu\n") << 0600 << false << "does not hold a token";
+        QTest::newRow("credentials readable by the group")
+            << QByteArray("username=a\npassword=b\n") << 0640 << true << "chmod 600";
+        QTest::newRow("credentials without a user")
+            << QByteArray("password=secret-word\n") << 0600 << true << "gives no username";
+        QTest::newRow("credentials with a stray line")
+            << QByteArray("username=a\nsecret-word\n") << 0600 << true << ":2: not a username=";
+    }
+
+    void secretFilesRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
+        QFETCH(bool, credentials);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("secret"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        QString message;
+        const bool loaded = credentials ? SecretFile::readCredentials(path, &message).has_value()
+                                        : SecretFile::loadOrCreateToken(path, &message).has_value();
+        QVERIFY(!loaded);
+        QVERIFY2(message.contains(error), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("secret-word")), qPrintable(message));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeaterService)
+#include "tst_heater_service.moc"
