@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHostInfo>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <memory>
 
 class HeaterService;
+struct HeaterSample;
+struct HeaterReadings;
+class QSocketNotifier;
+struct mosquitto;
+struct mosquitto_message;
 
 // Where the MQTT bridge connects and as whom.
 struct MqttSettings
@@ -18,11 +27,22 @@ struct MqttSettings
 // The heater over MQTT: state topics after every poll, command topics for start and stop,
 // availability with a last will, Home Assistant discovery. It only translates messages into
 // the service's commands; it never builds a frame.
+//
+// Topics, all under calvento/<nodeId>/:
+//   availability  "online" / "offline", retained; "offline" is also the last will
+//   state         the state as JSON after every poll, retained
+//   command       START or STOP; anything else, and any retained message, is ignored
+//   result        how a command ended, as JSON
+// and the Home Assistant discovery configurations under homeassistant/, retained.
 class MqttBridge : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int kKeepAliveSeconds = 30;
+    static constexpr int kFirstRetryMs = 1000;
+    static constexpr int kLastRetryMs = 60000;
+
     MqttBridge(HeaterService &service, MqttSettings settings, QObject *parent = nullptr);
     ~MqttBridge() override;
 
@@ -31,4 +51,51 @@ public:
     bool start(QString *error);
     // Publishes offline and disconnects cleanly; called before the program ends.
     void finish();
+
+    // Connected to the broker and accepted by it.
+    bool connected() const { return m_connected; }
+
+    // The topic of one leaf under calvento/<nodeId>/.
+    QString topic(const QString &leaf) const;
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    // The library's callbacks, called from within mosquitto_loop_read on this thread.
+    static void onConnect(mosquitto *, void *self, int code);
+    static void onDisconnect(mosquitto *, void *self, int code);
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
+
+    void connectToBroker();
+    void hostLookedUp(const QHostInfo &info);
+    void connectToAddress(const QString &address);
+    void watchSocket();
+    void unwatchSocket();
+    void afterIo(int code);
+    void connectionEnded(int code);
+    void connectionFailed(const QString &reason);
+    void scheduleRetry();
+    void accepted();
+    void setConnected(bool connected);
+
+    void command(const QByteArray &payload, bool retained);
+    void publishDiscovery();
+    void publishState(const HeaterReadings &state);
+    void publish(const QString &topic, const QByteArray &payload, int qos, bool retain);
+    QString brokerText() const;
+
+    HeaterService &m_service;
+    MqttSettings m_settings;
+    mosquitto *m_client = nullptr;
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    QTimer m_miscTimer;  // keep-alive and retries of unacknowledged messages
+    QTimer m_retryTimer; // the next connection attempt
+    int m_retryMs = kFirstRetryMs;
+    int m_lookupId = -1;
+    bool m_connected = false;
+    bool m_finished = false;
+    QString m_lastFailure; // logged once until it changes or a connection succeeds
+    QString m_refusal;     // why the broker refused the connection just now
 };

@@ -66,9 +66,11 @@ QJsonObject StateJson(const HeaterReadings &state)
         state.mode ? QJsonValue(HeaterModeName(*state.mode)) : QJsonValue(QJsonValue::Null);
     const QJsonValue volts = state.rawVoltage ? QJsonValue(SupplyVolts(*state.rawVoltage))
                                               : QJsonValue(QJsonValue::Null);
-    const QJsonValue updated = state.updated.isValid()
-                                   ? QJsonValue(state.updated.toString(Qt::ISODateWithMs))
-                                   : QJsonValue(QJsonValue::Null);
+    const QJsonValue updated =
+        state.updated.isValid()
+            ? QJsonValue(state.updated.toOffsetFromUtc(state.updated.offsetFromUtc())
+                             .toString(Qt::ISODateWithMs))
+            : QJsonValue(QJsonValue::Null);
     return QJsonObject{{QStringLiteral("port_open"), state.portOpen},
                        {QStringLiteral("linked"), state.linked},
                        {QStringLiteral("mode"), optionalNumber(state.mode)},

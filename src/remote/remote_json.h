@@ -11,7 +11,8 @@
 // --json output and the settings file: mode, mode_name, voltage_v, housing_c; fuel_ignition ...
 // cabin_fan. A reading not known yet is null.
 
-// {"port_open", "linked", "mode", "mode_name", "voltage_v", "housing_c", "updated"}
+// {"port_open", "linked", "mode", "mode_name", "voltage_v", "housing_c", "updated"}; updated is
+// local time in ISO 8601 with its offset from UTC (Z for UTC), to the millisecond.
 QJsonObject StateJson(const HeaterReadings &state);
 // {"fuel_ignition": 70, ..., "cabin_fan": "above50"}: only what the file holds.
 QJsonObject SettingsJson(const HeaterSettingsFile &settings);

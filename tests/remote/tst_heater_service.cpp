@@ -119,6 +119,10 @@ private slots:
                  std::optional<int>(VirtualHeater::factoryState().settings[kFuelIgnition]));
         QVERIFY(polled.size() >= 3);
         QCOMPARE(qsizetype(world.service->history().size()), qsizetype(polled.size()));
+        // The time of a poll says its offset from UTC, so a phone in another zone reads it right.
+        const QString updated = StateJson(state).value(QStringLiteral("updated")).toString();
+        QVERIFY2(QDateTime::fromString(updated, Qt::ISODateWithMs).timeSpec() != Qt::LocalTime,
+                 qPrintable(updated));
 
         // One reading a second: from the link on, about one exchange per tick.
         const qsizetype before = world.heater.receivedCommands().size();
