@@ -30,6 +30,6 @@ WebPage::WebPage()
     m_html.replace("/*SCRIPT*/", script);
     m_policy = "default-src 'none'; script-src " + hashSource(script) + "; style-src " +
                hashSource(style) +
-               "; connect-src 'self'; img-src 'self' data:; base-uri 'none'; "
+               "; connect-src 'self'; base-uri 'none'; "
                "form-action 'none'; frame-ancestors 'none'";
 }

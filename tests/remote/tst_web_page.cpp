@@ -248,6 +248,13 @@ private slots:
             },
             10000));
 
+        // The style came through the page's Content-Security-Policy: START is green.
+        QCOMPARE(tools
+                     .evaluate(QStringLiteral(
+                         "getComputedStyle(document.getElementById('start')).backgroundColor"))
+                     .toString(),
+                 QStringLiteral("rgb(28, 124, 58)"));
+
         const QList<int> before = world.heater->receivedCommands();
         QCOMPARE(tools.evaluate(QStringLiteral("document.getElementById('start').textContent"))
                      .toString(),
