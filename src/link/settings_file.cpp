@@ -2,6 +2,7 @@
 
 #include "atomic_save.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -315,10 +316,21 @@ bool SettingsFile::setValue(const QString &path, const QString &section, const Q
     // Read, edit and replace under a lock beside the file: two programs that register a
     // port at the same moment (two virtual heaters, say) would otherwise each write back what
     // they read, and one entry would be lost. A lock left by a program that died is taken over.
+    // The folder is made when missing, as a first start with an empty configuration expects.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error) {
+            *error = QStringLiteral("cannot make the folder %1").arg(folder);
+        }
+        return false;
+    }
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs)) {
         if (error) {
-            *error = QStringLiteral("another program keeps %1 locked (%2.lock)").arg(path, path);
+            *error =
+                lock.error() == QLockFile::LockFailedError
+                    ? QStringLiteral("another program keeps %1 locked (%1.lock)").arg(path)
+                    : QStringLiteral("cannot make the lock file %1.lock in %2").arg(path, folder);
         }
         return false;
     }

@@ -710,12 +710,14 @@ private slots:
     // --- The program ---
 
     // Heaters started together all find their entry in the settings file: each registration
-    // reads, edits and replaces the file under a lock, so none writes back a stale copy.
+    // reads, edits and replaces the file under a lock, so none writes back a stale copy. The
+    // folder is made by the first of them.
     void programsRegisteringTogetherLoseNoEntry()
     {
         constexpr int kPrograms = 6;
         QTemporaryDir dir;
-        const QString ini = dir.filePath("Calvento.conf");
+        // In a configuration folder that does not exist yet, as on a first start.
+        const QString ini = dir.filePath("config/Calvento.conf");
         std::vector<std::unique_ptr<QProcess>> programs;
         for (int i = 1; i <= kPrograms; ++i) {
             programs.push_back(std::make_unique<QProcess>());
