@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -146,14 +147,16 @@ public:
         return HttpExchange(port, HttpRequestText(method, path, token, body));
     }
 
-    // Waits until /api/status says the link is as wanted.
+    // Waits until the link is as wanted in a poll that has ended: the link comes up in the
+    // middle of a link attempt, whose other commands and readings follow before its poll ends
+    // and goes into the history.
     bool waitLinked(bool linked, int timeoutMs = 20000) const
     {
         const QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
-            const HttpAnswer status = call("GET", "/api/status");
-            if (status.status == 200 &&
-                status.json().value(QStringLiteral("linked")).toBool() == linked) {
+            const HttpAnswer history = call("GET", "/api/history");
+            const QJsonArray polls = history.json().value(QStringLiteral("linked")).toArray();
+            if (history.status == 200 && !polls.isEmpty() && polls.last().toBool() == linked) {
                 return true;
             }
             QThread::msleep(100);
