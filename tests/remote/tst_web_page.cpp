@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWebSocket>
 #include <map>
@@ -263,12 +264,10 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] { return world.heater->receivedCommands().mid(before.size()).contains(48); },
             10000));
+        // Ignition, or already burning: the page follows the heater.
+        static const QRegularExpression running(QStringLiteral("^ПЕЧКА РЕЖИМ [123] "));
         QVERIFY(QTest::qWaitFor(
-            [&] {
-                return tools.evaluate(modeText).toString().startsWith(
-                    QStringLiteral("ПЕЧКА РЕЖИМ 1"));
-            },
-            10000));
+            [&] { return running.match(tools.evaluate(modeText).toString()).hasMatch(); }, 10000));
         QVERIFY(world.log().contains("start from http 127.0.0.1"));
 
         // Let the chart gather a few polls before the pictures are taken.
