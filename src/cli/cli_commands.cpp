@@ -245,21 +245,13 @@ int runWithHeater(const CliOptions &options)
         return kExitUsage;
     }
 
+    FrameTrace trace; // outlives the session, whose reader writes into it
+    HeaterSession session;
     int failure = kExitPort;
-    const std::optional<PortChoice> choice = PortChoice::fromOptions(options, &failure);
+    const std::optional<PortChoice> choice =
+        OpenChosenPort(options, trace, session.port(), &failure);
     if (!choice) {
         return failure;
-    }
-    FrameTrace trace; // outlives the session, whose reader writes into it
-    if (!OpenTraceFile(trace, options.traceFile)) {
-        return kExitUsage;
-    }
-    HeaterSession session;
-    if (trace.isOpen()) {
-        session.port().setTrace(&trace);
-    }
-    if (!choice->open(session.port())) {
-        return kExitPort;
     }
 
     switch (options.command) {
@@ -286,17 +278,28 @@ int runWithHeater(const CliOptions &options)
 
 } // namespace
 
-bool OpenTraceFile(FrameTrace &trace, const QString &fileName)
+std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
+                                         PortUnit &port, int *failure)
 {
-    if (fileName.isEmpty()) {
-        return true;
+    std::optional<PortChoice> choice = PortChoice::fromOptions(options, failure);
+    if (!choice) {
+        return std::nullopt;
     }
-    QString error;
-    if (!trace.open(fileName, &error)) {
-        PrintError(QStringLiteral("cannot open the trace file %1: %2").arg(fileName, error));
-        return false;
+    if (!options.traceFile.isEmpty()) {
+        QString error;
+        if (!trace.open(options.traceFile, &error)) {
+            PrintError(
+                QStringLiteral("cannot open the trace file %1: %2").arg(options.traceFile, error));
+            *failure = kExitUsage;
+            return std::nullopt;
+        }
+        port.setTrace(&trace);
     }
-    return true;
+    if (!choice->open(port)) {
+        *failure = kExitPort;
+        return std::nullopt;
+    }
+    return choice;
 }
 
 int RunCli(const CliOptions &options)

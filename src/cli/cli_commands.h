@@ -1,14 +1,20 @@
 #pragma once
 
-#include <QString>
+#include "port_choice.h"
+
+#include <optional>
 
 struct CliOptions;
 class FrameTrace;
+class PortUnit;
 
 // Runs a command of calvento-cli other than serve and returns its exit status. Needs a
 // QCoreApplication: the exchange with the heater runs on its event loop.
 int RunCli(const CliOptions &options);
 
-// Opens the frame trace a command was given with --trace; says why on standard error when it
-// cannot be opened.
-bool OpenTraceFile(FrameTrace &trace, const QString &fileName);
+// Opens the port the options name or the tool remembers, writing into the trace of --trace
+// when there is one (the trace must outlive the port unit). Nothing when there is no port, the
+// trace or the port does not open: the reason is then on standard error and the exit status
+// in *failure.
+std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
+                                         PortUnit &port, int *failure);

@@ -96,21 +96,13 @@ int RunServe(const CliOptions &options)
         }
     }
 
+    FrameTrace trace; // outlives the service, whose reader writes into it
+    HeaterService service;
     int failure = kExitPort;
-    const std::optional<PortChoice> choice = PortChoice::fromOptions(options, &failure);
+    const std::optional<PortChoice> choice =
+        OpenChosenPort(options, trace, service.session().port(), &failure);
     if (!choice) {
         return failure;
-    }
-    FrameTrace trace; // outlives the service, whose reader writes into it
-    if (!OpenTraceFile(trace, options.traceFile)) {
-        return kExitUsage;
-    }
-    HeaterService service;
-    if (trace.isOpen()) {
-        service.session().port().setTrace(&trace);
-    }
-    if (!choice->open(service.session().port())) {
-        return kExitPort;
     }
 
     HttpApi http(service, token->value);

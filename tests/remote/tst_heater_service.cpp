@@ -1,4 +1,5 @@
 #include "heater_commands.h"
+#include "heater_requests.h"
 #include "heater_service.h"
 #include "remote_json.h"
 #include "secret_file.h"
@@ -18,23 +19,12 @@ namespace {
 
 const CommandOrigin kOrigin{QStringLiteral("test"), QStringLiteral("tst_heater_service")};
 
-const QList<int> kLinkAttempt = {cmdGetMode,
-                                 cmdGlowPlugOff,
-                                 cmdWaterPumpOff,
-                                 cmdFuelPumpOff,
-                                 cmdTurbineOff,
-                                 cmdCabinFanOff,
-                                 cmdGetVoltage,
-                                 cmdGetHousingTemp,
-                                 cmdBeginSettingsRead,
-                                 cmdGetFuelIgnition,
-                                 cmdGetFuelBurn1,
-                                 cmdGetFuelBurn2,
-                                 cmdGetTurbineIgnition,
-                                 cmdGetTurbineBurn1,
-                                 cmdGetTurbineBurn2,
-                                 cmdGetRunTime,
-                                 cmdGetCabinFanMode};
+// The link attempt: the mode, the five components switched off, voltage, temperature, then
+// the whole settings read.
+const QList<int> kLinkAttempt =
+    QList<int>{cmdGetMode,    cmdGlowPlugOff, cmdWaterPumpOff, cmdFuelPumpOff,
+               cmdTurbineOff, cmdCabinFanOff, cmdGetVoltage,   cmdGetHousingTemp} +
+    kSettingsRead;
 
 struct ServiceWorld
 {
