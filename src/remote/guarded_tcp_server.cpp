@@ -1,9 +1,8 @@
 #include "guarded_tcp_server.h"
 
+#include "remote_json.h"
 #include "remote_logging.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpSocket>
 
 namespace {
@@ -20,12 +19,6 @@ qsizetype headLength(const QByteArray &head)
         return crlf < 0 ? -1 : crlf + 3;
     }
     return bare + 2;
-}
-
-QByteArray errorBody(const QString &message)
-{
-    return QJsonDocument(QJsonObject{{QStringLiteral("error"), message}})
-        .toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -246,7 +239,7 @@ void HttpConnection::refuse(int status, const QString &message)
     // Nothing of this request may reach the parser, nor anything after it.
     leaveParser();
     m_socket->readAll();
-    respond(status, "application/json", errorBody(message), {}, true);
+    respond(status, "application/json", CompactJson(ErrorJson(message)), {}, true);
 }
 
 void HttpConnection::close()

@@ -199,12 +199,21 @@ void HeaterService::linkAttempt()
     if (!m_state.portOpen) {
         return;
     }
+    readAllSettings();
+}
+
+// The whole settings read; what it read becomes the settings held. An unanswered read means
+// the link is lost, as any unanswered exchange does.
+bool HeaterService::readAllSettings()
+{
     Progress quiet{Progress::Quiet{}};
-    if (std::optional<HeaterSettingsFile> settings = m_session.readSettings(quiet)) {
-        m_settings = std::move(settings);
-    } else {
+    std::optional<HeaterSettingsFile> settings = m_session.readSettings(quiet);
+    if (!settings) {
         setLinked(false);
+        return false;
     }
+    m_settings = std::move(settings);
+    return true;
 }
 
 void HeaterService::pollOne()
@@ -244,7 +253,6 @@ void HeaterService::setLinked(bool linked)
     qCInfo(lcRemote).noquote() << QStringLiteral("%1 link %2")
                                       .arg(LocalTimeText(QDateTime::currentDateTime()),
                                            linked ? QStringLiteral("up") : QStringLiteral("lost"));
-    emit linkChanged(linked);
 }
 
 void HeaterService::setLineUp(bool up)
@@ -343,13 +351,9 @@ CommandResult HeaterService::runReadSettings()
         return result(CommandOutcome::NoLink,
                       QStringLiteral("no link to the heater; the settings were not read"));
     }
-    Progress quiet{Progress::Quiet{}};
-    std::optional<HeaterSettingsFile> settings = m_session.readSettings(quiet);
-    if (!settings) {
-        setLinked(false);
+    if (!readAllSettings()) {
         return noAnswer(QStringLiteral("the settings were not read"));
     }
-    m_settings = std::move(settings);
     CommandResult done = result(CommandOutcome::Done, QStringLiteral("settings read"));
     done.settings = m_settings;
     return done;
@@ -381,12 +385,9 @@ CommandResult HeaterService::runWriteSettings(const HeaterSettingsFile &file)
     case Written::Stored:
         break;
     }
-    std::optional<HeaterSettingsFile> readBack = m_session.readSettings(quiet);
-    if (!readBack) {
-        setLinked(false);
+    if (!readAllSettings()) {
         return noAnswer(QStringLiteral("the settings were stored but not read back"));
     }
-    m_settings = std::move(readBack);
     CommandResult done =
         result(CommandOutcome::Done, QStringLiteral("settings stored and read back"));
     done.settings = m_settings;

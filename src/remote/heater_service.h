@@ -105,7 +105,6 @@ public:
 signals:
     // After every poll and link attempt, with the state it left.
     void polled(const HeaterSample &sample);
-    void linkChanged(bool linked);
 
 private:
     void queueCommand(const QString &what, const CommandOrigin &origin,
@@ -115,6 +114,7 @@ private:
     void tick();
     void linkAttempt();
     void pollOne();
+    bool readAllSettings();
     std::optional<std::uint8_t> ask(std::uint8_t command);
     void setLinked(bool linked);
     void setLineUp(bool up);

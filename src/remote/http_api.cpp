@@ -21,14 +21,15 @@ namespace {
 
 using Method = QHttpServerRequest::Method;
 
-QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 QByteArray errorJson(const QString &message)
 {
-    return compact(QJsonObject{{QStringLiteral("error"), message}});
+    return CompactJson(ErrorJson(message));
+}
+
+// One event of the stream: the state as a server-sent event.
+QByteArray stateEvent(const HeaterReadings &state)
+{
+    return "data: " + CompactJson(StateJson(state)) + "\n\n";
 }
 
 // A command's outcome as an HTTP status: the request itself was fine in every case, so the
@@ -315,7 +316,7 @@ void ApiServer::events(const QHttpServerRequest &, HttpConnection &connection)
     connection.beginStream("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
                            "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
                            "Connection: keep-alive\r\n\r\n");
-    connection.sendEvent("data: " + compact(StateJson(m_service.state())) + "\n\n");
+    connection.sendEvent(stateEvent(m_service.state()));
     m_streams.emplace_back(&connection);
 }
 
@@ -325,7 +326,7 @@ void ApiServer::broadcast(const HeaterSample &sample)
     if (m_streams.empty()) {
         return;
     }
-    const QByteArray event = "data: " + compact(StateJson(sample.state)) + "\n\n";
+    const QByteArray event = stateEvent(sample.state);
     for (const QPointer<HttpConnection> &stream : m_streams) {
         stream->sendEvent(event);
     }
@@ -354,7 +355,7 @@ CommandOrigin ApiServer::originOf(const QHttpServerRequest &request)
 
 void ApiServer::json(HttpConnection &connection, int status, const QJsonObject &object)
 {
-    connection.respond(status, "application/json", compact(object));
+    connection.respond(status, "application/json", CompactJson(object));
 }
 
 void ApiServer::error(HttpConnection &connection, int status, const QString &message,

@@ -7,7 +7,6 @@
 
 #include <QHostAddress>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -402,8 +401,7 @@ void MqttBridge::command(const QByteArray &payload, bool retained)
     QPointer<MqttBridge> self(this);
     auto reply = [self](const CommandResult &result) {
         if (self) {
-            self->publish(self->topic(QStringLiteral("result")),
-                          QJsonDocument(ResultJson(result)).toJson(QJsonDocument::Compact), 1,
+            self->publish(self->topic(QStringLiteral("result")), CompactJson(ResultJson(result)), 1,
                           false);
         }
     };
@@ -437,8 +435,7 @@ void MqttBridge::publish(const QString &topicName, const QByteArray &payload, in
 
 void MqttBridge::publishState(const HeaterReadings &state)
 {
-    publish(topic(QStringLiteral("state")),
-            QJsonDocument(StateJson(state)).toJson(QJsonDocument::Compact), 0, true);
+    publish(topic(QStringLiteral("state")), CompactJson(StateJson(state)), 0, true);
 }
 
 // Home Assistant's MQTT discovery: one retained configuration per entity, all of one device.
@@ -524,6 +521,6 @@ void MqttBridge::publishDiscovery()
         {QStringLiteral("switch/%1/heater"), &heater}};
     for (const auto &[path, config] : configs) {
         publish(QLatin1String(kDiscoveryRoot) + u'/' + path.arg(node) + QStringLiteral("/config"),
-                QJsonDocument(*config).toJson(QJsonDocument::Compact), 1, true);
+                CompactJson(*config), 1, true);
     }
 }

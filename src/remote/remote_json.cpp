@@ -2,6 +2,7 @@
 
 #include "readout_format.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <cmath>
 
@@ -38,6 +39,16 @@ std::optional<QString> fileValue(const QString &name, const QJsonValue &value)
 }
 
 } // namespace
+
+QJsonObject ErrorJson(const QString &message)
+{
+    return QJsonObject{{QStringLiteral("error"), message}};
+}
+
+QByteArray CompactJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 QString OutcomeName(CommandOutcome outcome)
 {

@@ -18,6 +18,10 @@ QJsonObject StateJson(const HeaterReadings &state);
 QJsonObject SettingsJson(const HeaterSettingsFile &settings);
 // {"outcome", "message", "state", "settings" when there are any}
 QJsonObject ResultJson(const CommandResult &result);
+// {"error": message}: every refusal that is not a command's outcome.
+QJsonObject ErrorJson(const QString &message);
+// A JSON object as sent on the wire: compact, UTF-8, no line break.
+QByteArray CompactJson(const QJsonObject &object);
 // "done", "repeated", "no_link", "not_stopped", "no_answer", "mismatch", "busy"
 QString OutcomeName(CommandOutcome outcome);
 
