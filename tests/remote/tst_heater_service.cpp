@@ -270,15 +270,25 @@ private slots:
         QCOMPARE(world.heater.receivedCommands().count(cmdStart), 0);
     }
 
-    void historyKeepsAnHour()
+    // The chart's history: one sample a poll, in time order, the newest the state now. (Its
+    // hour-long bound is not waited for here.)
+    void historyFollowsThePolls()
     {
         ServiceWorld world;
         QVERIFY(world.start());
         QVERIFY(world.waitForLink());
-        QTRY_VERIFY_WITH_TIMEOUT(world.service->history().size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(world.service->history().size() >= 4, 6000);
         const auto &history = world.service->history();
-        QVERIFY(history.front().time <= history.back().time);
-        QVERIFY(history.front().time.secsTo(history.back().time) <= HeaterService::kHistorySeconds);
+        for (std::size_t i = 1; i < history.size(); ++i) {
+            QVERIFY(history[i - 1].time <= history[i].time);
+        }
+        const HeaterSample &newest = history.back();
+        const HeaterReadings &now = world.service->state();
+        QCOMPARE(newest.time, now.updated);
+        QCOMPARE(newest.state.mode, now.mode);
+        QCOMPARE(newest.state.rawVoltage, now.rawVoltage);
+        QCOMPARE(newest.state.housingTemperature, now.housingTemperature);
+        QVERIFY(newest.state.linked);
     }
 
     void settingsFromJson_data()
