@@ -6,7 +6,9 @@ analyze=$1 unit=$2 cli=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sed "s#/usr/bin/calvento-cli#$cli#" "$unit" > "$work/$(basename "$unit")"
-output=$("$analyze" verify "$work/$(basename "$unit")" 2>&1) || {
+# --man=no: the Documentation= page exists only once the package is installed, and this test
+# must pass on a machine that never installed it.
+output=$("$analyze" verify --man=no "$work/$(basename "$unit")" 2>&1) || {
   echo "$output" >&2
   exit 1
 }
