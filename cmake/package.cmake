@@ -1,6 +1,7 @@
 # The Debian package: cpack -G DEB in a Release build configured with -DBUILD_TESTING=OFF.
 # It installs under /usr what the install rules name: the programs, the desktop entry, the
-# icons, the AppStream metainfo and the manual pages. Its version is the project's.
+# icons, the AppStream metainfo, the manual pages and the bash completion. Its version is the
+# project's.
 include(GNUInstallDirs)
 
 set(CALVENTO_PACKAGE_CONTACT "Calvento developers <calvento@example.org>"
@@ -26,5 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 # Qt's own dialogs (the save dialog, the error box) in Bulgarian; without it they are English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# calvento-cli's completion is installed for bash-completion, which loads it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 
 include(CPack)

@@ -302,7 +302,12 @@ QString PortDiagnosis::text() const
 PortDiagnosis diagnosePortOpen(const PortOpenFacts &facts)
 {
     PortDiagnosis d = classify(facts);
-    if (!facts.systemReason.isEmpty()) {
+    // A lock file refuses the open before the device is touched, and what the opener says
+    // then ("Permission error while locking the device") is not the system's and sends the
+    // user after permissions; the message already names the lock and who holds it.
+    const bool refusedByLock =
+        facts.lock && (d.kind == PortFailure::InUse || d.kind == PortFailure::StaleLock);
+    if (!facts.systemReason.isEmpty() && !refusedByLock) {
         d.reason = Texts::tr("Системата: %1").arg(facts.systemReason);
     }
     return d;

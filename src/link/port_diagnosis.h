@@ -71,7 +71,7 @@ struct PortDiagnosis
 {
     PortFailure kind = PortFailure::Other;
     QString message; // what happened, naming the device and what was found
-    QString reason;  // the system's own words, as one line
+    QString reason;  // the system's own words, as one line; none when a lock file refused
     QString fix;     // what mends it; empty when nothing here can
 
     // The three parts, one line each; empty parts are left out.

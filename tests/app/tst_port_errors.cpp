@@ -81,7 +81,6 @@ private slots:
         QCOMPARE(answerer.shown, QStringList{"TForm3"});
         const QStringList note = m_notes.value(QStringLiteral("TForm3")).split(u'\n');
         QCOMPARE(note, (QStringList{heldMessage(taken),
-                                    "Системата: Permission error while locking the device",
                                     "Затворете " + QCoreApplication::applicationName().left(15) +
                                         " и опитайте отново."}));
     }

@@ -37,7 +37,8 @@ expected=(./usr/bin/calvento
           ./usr/share/metainfo/org.calvento.Calvento.metainfo.xml
           ./usr/share/man/man1/calvento.1.gz
           ./usr/share/man/man1/calvento-cli.1.gz
-          ./usr/lib/systemd/user/calvento-serve.service)
+          ./usr/lib/systemd/user/calvento-serve.service
+          ./usr/share/bash-completion/completions/calvento-cli)
 for size in 16 22 24 32 48 64 72 96 128 256 512; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/calvento.png")
 done
