@@ -47,6 +47,19 @@ std::pair<QString, QString> stateOf(PortFailure kind)
     return {QStringLiteral("cannot open"), CliText::tr("cannot open")};
 }
 
+// The diagnosis as this program tells it: a port held through a lock file is told by its
+// holder, without Qt's words about the lock.
+PortDiagnosis diagnose(const QString &device, QSerialPort::SerialPortError error,
+                       const QString &systemReason)
+{
+    const PortOpenFacts facts = gatherPortOpenFacts(device, error, systemReason);
+    PortDiagnosis diagnosis = diagnosePortOpen(facts);
+    if (refusedByLockFile(facts, diagnosis)) {
+        diagnosis.reason.clear();
+    }
+    return diagnosis;
+}
+
 } // namespace
 
 QString PortChoice::name() const
@@ -78,7 +91,7 @@ bool PortChoice::open(PortUnit &port) const
         return true;
     }
     const PortDiagnosis diagnosis =
-        diagnosePortOpen(device, port.lastOpenError(), port.lastOpenErrorText());
+        diagnose(device, port.lastOpenError(), port.lastOpenErrorText());
     PrintError(CliText::tr("cannot open %1\n%2").arg(name(), diagnosis.text()));
     return false;
 }
@@ -90,9 +103,9 @@ PortAvailability PortAvailability::of(const QString &devicePath)
     if (error == QSerialPort::NoError) {
         return {true, QStringLiteral("ok"), CliText::tr("ok"), {}, {}, {}};
     }
-    const PortDiagnosis diagnosis = diagnosePortOpen(devicePath, error, systemReason);
+    const PortDiagnosis diagnosis = diagnose(devicePath, error, systemReason);
     const auto [state, stateText] = stateOf(diagnosis.kind);
-    // The reason as the diagnosis keeps it: none where a lock file refused the open.
+    // The system's words alone, where the diagnosis keeps them.
     const QString reason = diagnosis.reason.isEmpty() ? QString() : systemReason;
     return {false, state, stateText, diagnosis.message, reason, diagnosis.fix};
 }

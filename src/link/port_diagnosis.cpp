@@ -302,12 +302,7 @@ QString PortDiagnosis::text() const
 PortDiagnosis diagnosePortOpen(const PortOpenFacts &facts)
 {
     PortDiagnosis d = classify(facts);
-    // A lock file refuses the open before the device is touched, and what the opener says
-    // then ("Permission error while locking the device") is not the system's and sends the
-    // user after permissions; the message already names the lock and who holds it.
-    const bool refusedByLock =
-        facts.lock && (d.kind == PortFailure::InUse || d.kind == PortFailure::StaleLock);
-    if (!facts.systemReason.isEmpty() && !refusedByLock) {
+    if (!facts.systemReason.isEmpty()) {
         d.reason = Texts::tr("Системата: %1").arg(facts.systemReason);
     }
     return d;
@@ -317,6 +312,12 @@ PortDiagnosis diagnosePortOpen(const QString &device, QSerialPort::SerialPortErr
                                const QString &systemReason)
 {
     return diagnosePortOpen(gatherPortOpenFacts(device, error, systemReason));
+}
+
+bool refusedByLockFile(const PortOpenFacts &facts, const PortDiagnosis &diagnosis)
+{
+    return facts.lock &&
+           (diagnosis.kind == PortFailure::InUse || diagnosis.kind == PortFailure::StaleLock);
 }
 
 int failureRank(PortFailure kind)

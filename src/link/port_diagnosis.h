@@ -71,7 +71,7 @@ struct PortDiagnosis
 {
     PortFailure kind = PortFailure::Other;
     QString message; // what happened, naming the device and what was found
-    QString reason;  // the system's own words, as one line; none when a lock file refused
+    QString reason;  // the system's own words, as one line
     QString fix;     // what mends it; empty when nothing here can
 
     // The three parts, one line each; empty parts are left out.
@@ -91,6 +91,11 @@ PortDiagnosis diagnosePortOpen(const PortOpenFacts &facts);
 // Both in one: the call for a device that just failed to open.
 PortDiagnosis diagnosePortOpen(const QString &device, QSerialPort::SerialPortError error,
                                const QString &systemReason);
+
+// Whether a lock file refused the open (QSerialPort takes the lock before it opens the device).
+// What the opener says then ("Permission error while locking the device") is Qt's, not the
+// system's, and sends the user after permissions; the message names the lock and its holder.
+bool refusedByLockFile(const PortOpenFacts &facts, const PortDiagnosis &diagnosis);
 
 // The lock file QSerialPort uses for a device path: LCK.. and the path without /dev/, its
 // slashes made underscores, in the first of /var/lock, /etc/locks, /var/spool/locks,

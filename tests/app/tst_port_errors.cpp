@@ -81,6 +81,7 @@ private slots:
         QCOMPARE(answerer.shown, QStringList{"TForm3"});
         const QStringList note = m_notes.value(QStringLiteral("TForm3")).split(u'\n');
         QCOMPARE(note, (QStringList{heldMessage(taken),
+                                    "Системата: Permission error while locking the device",
                                     "Затворете " + QCoreApplication::applicationName().left(15) +
                                         " и опитайте отново."}));
     }

@@ -123,6 +123,7 @@ private slots:
         QTest::newRow("held, named by its lock file")
             << facts << PortFailure::InUse
             << "/dev/ttyUSB0 е зает от minicom (PID 4242).\n"
+               "Системата: Permission error while locking the device\n"
                "Затворете minicom и опитайте отново.";
 
         // Qt takes the lock first: a held port is what refused, whatever the mode says.
@@ -130,6 +131,7 @@ private slots:
         QTest::newRow("held and no access: the lock refused first")
             << facts << PortFailure::InUse
             << "/dev/ttyUSB0 е зает от minicom (PID 4242).\n"
+               "Системата: Permission error while locking the device\n"
                "Затворете minicom и опитайте отново.";
 
         facts = adapter();
@@ -157,6 +159,7 @@ private slots:
             << facts << PortFailure::StaleLock
             << "/dev/ttyUSB0 е заключен с останал файл /var/lock/LCK..ttyUSB0 от програма, "
                "която вече не работи (PID 31000).\n"
+               "Системата: Permission error while locking the device\n"
                "Изтрийте го: sudo rm /var/lock/LCK..ttyUSB0";
 
         facts.lock->lockOwner = QStringLiteral("ivan");
@@ -164,6 +167,7 @@ private slots:
             << facts << PortFailure::StaleLock
             << "/dev/ttyUSB0 е заключен с останал файл /var/lock/LCK..ttyUSB0 от програма, "
                "която вече не работи (PID 31000).\n"
+               "Системата: Permission error while locking the device\n"
                "Изтрийте го: rm /var/lock/LCK..ttyUSB0";
 
         facts = adapter(QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00"));
@@ -288,9 +292,8 @@ private slots:
         QCOMPARE(diagnosis.message, QStringLiteral("%1 е зает от port-holder (PID %2).")
                                         .arg(pty.slavePath())
                                         .arg(holder.processId()));
-        // What Qt says of the lock ("Permission error while locking the device") would send
-        // the user after permissions.
-        QCOMPARE(diagnosis.reason, QString());
+        QCOMPARE(diagnosis.reason,
+                 QStringLiteral("Системата: Permission error while locking the device"));
         QCOMPARE(diagnosis.fix, QStringLiteral("Затворете port-holder и опитайте отново."));
 
         holder.closeWriteChannel();
