@@ -1,7 +1,7 @@
 # The Debian package: cpack -G DEB in any build folder (the test suite makes it from build/).
 # It installs under /usr what the install rules name: the programs, the desktop entry, the
-# icons, the AppStream metainfo, the manual pages, the systemd user unit, the copyright, the
-# changelog and the user guides. Its version is the project's.
+# icons, the AppStream metainfo, the manual pages, the bash completion, the systemd user unit,
+# the copyright, the changelog and the user guides. Its version is the project's.
 include(GNUInstallDirs)
 
 set(CPACK_GENERATOR DEB)
@@ -39,5 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 # Qt's own dialogs (the save dialog, the error box) in Bulgarian; without it they are English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# calvento-cli's completion is installed for bash-completion, which loads it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 
 include(CPack)

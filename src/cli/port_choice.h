@@ -30,11 +30,12 @@ struct PortAvailability
 {
     bool ok = false;
     // "ok", "no permission", "in use", "stale lock", "not a serial device", "missing" or
-    // "cannot open".
+    // "cannot open": a stable key, in English whatever the language.
     QString state;
-    QString message; // what stood in the way, naming who holds the device where that is known
-    QString reason;  // the system's own words
-    QString fix;     // what mends it, where there is something to do
+    QString stateText; // the state in the language of the texts
+    QString message;   // what stood in the way, naming who holds the device where that is known
+    QString reason;    // the system's own words
+    QString fix;       // what mends it, where there is something to do
 
     static PortAvailability of(const QString &devicePath);
 };

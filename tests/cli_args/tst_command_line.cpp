@@ -102,7 +102,8 @@ private slots:
             << kCli << QStringList{"status", "-v"} << 0 << version("calvento-cli") << QString();
         QTest::newRow("cli unknown option")
             << kCli << QStringList{"status", "--bogus"} << 2 << QString()
-            << "calvento-cli: Unknown option 'bogus'.\n\nUsage: ";
+            << "calvento-cli: Unknown option 'bogus'.\n"
+               "Try 'calvento-cli --help' for more information.\n";
         QTest::newRow("cli serve beyond the loopback without a token file")
             << kCli << QStringList{"serve", "--listen", "0.0.0.0:8089"} << 2 << QString()
             << "Listening on another address than the loopback needs --token-file.";
@@ -149,8 +150,16 @@ private slots:
         } else {
             QVERIFY2(out.isEmpty(), qPrintable(out));
             QVERIFY2(err.contains(error), qPrintable(err));
-            // Usage errors show the usage; a file that cannot be opened does not need it.
-            QCOMPARE(err.contains(QStringLiteral("Options:\n  -h, --help")), status == 2);
+            // Usage errors show the usage, calvento-cli's only where it is, in one line; a file
+            // that cannot be opened needs neither.
+            const bool cli = program == kCli;
+            QCOMPARE(err.contains(QStringLiteral("Options:\n  -h, --help")), status == 2 && !cli);
+            QCOMPARE(err.endsWith(QStringLiteral("\nTry 'calvento-cli --help' for more "
+                                                 "information.\n")),
+                     status == 2 && cli);
+            if (status == 2 && cli) {
+                QCOMPARE(err.count(u'\n'), 2);
+            }
         }
     }
 

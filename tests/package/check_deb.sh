@@ -43,7 +43,8 @@ expected=(./usr/bin/calvento
           ./usr/share/doc/calvento/changelog.gz
           ./usr/share/doc/calvento/window.md
           ./usr/share/doc/calvento/cli.md
-          ./usr/share/doc/calvento/remote.md)
+          ./usr/share/doc/calvento/remote.md
+          ./usr/share/bash-completion/completions/calvento-cli)
 for size in 16 22 24 32 48 64 72 96 128 256 512; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/calvento.png")
 done
