@@ -1,6 +1,7 @@
 #include "cli_command_line.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 
@@ -143,6 +144,12 @@ struct CliCommandLine::Options
         QStringLiteral("serve: the broker's user and password, as lines username=NAME and "
                        "password=SECRET, in a file only you can read."),
         QStringLiteral("FILE")};
+    QCommandLineOption mqttNode{
+        QStringLiteral("mqtt-node"),
+        QStringLiteral("serve: the heater's name in the status, the MQTT topics and Home "
+                       "Assistant: letters, digits, _ and -, at most 64 (default: the host "
+                       "name and the port, such as vm-com1)."),
+        QStringLiteral("NAME")};
 
     // The name of an option given to a command that does not take it; empty when all fit.
     QString outOfPlace(const QCommandLineParser &parser, CliCommand command) const
@@ -161,6 +168,7 @@ struct CliCommandLine::Options
             {&tokenFile, {CliCommand::Serve}},
             {&mqtt, {CliCommand::Serve}},
             {&mqttCredentials, {CliCommand::Serve}},
+            {&mqttNode, {CliCommand::Serve}},
         };
         for (const auto &place : kPlaces) {
             if (parser.isSet(*place.option) && !place.commands.contains(command)) {
@@ -184,7 +192,8 @@ CliCommandLine::CliCommandLine(const QStringList &arguments)
     QCommandLineParser &parser = m_commandLine.parser();
     parser.addOptions({declared.port, declared.device, declared.trace, declared.json, declared.yes,
                        declared.interval, declared.count, declared.csv, declared.listen,
-                       declared.tokenFile, declared.mqtt, declared.mqttCredentials});
+                       declared.tokenFile, declared.mqtt, declared.mqttCredentials,
+                       declared.mqttNode});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("One of the commands above."),
                                  QStringLiteral("COMMAND [ARGS]"));
@@ -307,6 +316,17 @@ bool CliCommandLine::readServe(const Options &declared)
         m_options.mqttHost = broker->first;
         m_options.mqttPort = broker->second;
         m_options.mqttCredentials = parser.value(declared.mqttCredentials);
+    }
+    if (parser.isSet(declared.mqttNode)) {
+        // A topic level and a Home Assistant id: nothing that MQTT or an id would read apart.
+        static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+        m_options.mqttNode = parser.value(declared.mqttNode);
+        if (!safe.match(m_options.mqttNode).hasMatch()) {
+            m_commandLine.setUsageError(
+                QStringLiteral("--mqtt-node takes letters, digits, _ and -, at most 64, not '%1'.")
+                    .arg(m_options.mqttNode));
+            return false;
+        }
     }
     return true;
 }

@@ -281,6 +281,17 @@ int runWithHeater(const CliOptions &options)
 std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
                                          PortUnit &port, int *failure)
 {
+    std::optional<PortChoice> choice = ChoosePortWithTrace(options, trace, port, failure);
+    if (choice && !choice->open(port)) {
+        *failure = kExitPort;
+        return std::nullopt;
+    }
+    return choice;
+}
+
+std::optional<PortChoice> ChoosePortWithTrace(const CliOptions &options, FrameTrace &trace,
+                                              PortUnit &port, int *failure)
+{
     std::optional<PortChoice> choice = PortChoice::fromOptions(options, failure);
     if (!choice) {
         return std::nullopt;
@@ -294,10 +305,6 @@ std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &
             return std::nullopt;
         }
         port.setTrace(&trace);
-    }
-    if (!choice->open(port)) {
-        *failure = kExitPort;
-        return std::nullopt;
     }
     return choice;
 }

@@ -25,7 +25,9 @@ std::optional<PortChoice> fromTable(const QString &entry, int *failure)
     return PortChoice{canonical, device->path};
 }
 
-QString stateName(PortFailure kind)
+} // namespace
+
+QString PortFailureName(PortFailure kind)
 {
     switch (kind) {
     case PortFailure::NoGroupAccess:
@@ -44,8 +46,6 @@ QString stateName(PortFailure kind)
     }
     return QStringLiteral("cannot open");
 }
-
-} // namespace
 
 QString PortChoice::name() const
 {
@@ -72,12 +72,20 @@ std::optional<PortChoice> PortChoice::fromOptions(const CliOptions &options, int
 
 bool PortChoice::open(PortUnit &port) const
 {
+    PortDiagnosis diagnosis;
+    if (tryOpen(port, &diagnosis)) {
+        return true;
+    }
+    PrintError(QStringLiteral("cannot open %1\n%2").arg(name(), diagnosis.text()));
+    return false;
+}
+
+bool PortChoice::tryOpen(PortUnit &port, PortDiagnosis *why) const
+{
     if (port.OpenDevice(device)) {
         return true;
     }
-    const PortDiagnosis diagnosis =
-        diagnosePortOpen(device, port.lastOpenError(), port.lastOpenErrorText());
-    PrintError(QStringLiteral("cannot open %1\n%2").arg(name(), diagnosis.text()));
+    *why = diagnosePortOpen(device, port.lastOpenError(), port.lastOpenErrorText());
     return false;
 }
 
@@ -89,5 +97,5 @@ PortAvailability PortAvailability::of(const QString &devicePath)
         return {true, QStringLiteral("ok"), {}, {}, {}};
     }
     const PortDiagnosis diagnosis = diagnosePortOpen(devicePath, error, systemReason);
-    return {false, stateName(diagnosis.kind), diagnosis.message, systemReason, diagnosis.fix};
+    return {false, PortFailureName(diagnosis.kind), diagnosis.message, systemReason, diagnosis.fix};
 }
