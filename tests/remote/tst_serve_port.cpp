@@ -113,7 +113,8 @@ private slots:
     {
         ServeWorld first;
         QVERIFY(first.start());
-        const QJsonObject heater = first.call("GET", "/api/status").json().value("heater").toObject();
+        const QJsonObject heater =
+            first.call("GET", "/api/status").json().value("heater").toObject();
         const QString device = first.heater->devicePath();
         // The virtual heater's device is a link to a pseudo-terminal: its target names it.
         QString expected = QSysInfo::machineHostName().toLower() + QStringLiteral("-") +
@@ -125,11 +126,11 @@ private slots:
         QTemporaryDir dir;
         VirtualHeater other;
         QVERIFY(other.start());
-        const Finished second = runServe(
-            {QStringLiteral("--device"), other.devicePath(), QStringLiteral("serve"),
-             QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-             QStringLiteral("--token-file"), dir.filePath(QStringLiteral("token")),
-             QStringLiteral("--mqtt-node"), expected});
+        const Finished second =
+            runServe({QStringLiteral("--device"), other.devicePath(), QStringLiteral("serve"),
+                      QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                      QStringLiteral("--token-file"), dir.filePath(QStringLiteral("token")),
+                      QStringLiteral("--mqtt-node"), expected});
         QCOMPARE(second.exitCode, kExitUsage);
         QVERIFY2(second.errors.contains(QStringLiteral("another calvento-cli serve (process %1)")
                                             .arg(first.process.processId())),
