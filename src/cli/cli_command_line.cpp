@@ -4,6 +4,7 @@
 #include "program_language.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 
@@ -158,6 +159,12 @@ struct CliCommandLine::Options
         CliText::tr("serve: the broker's user and password, as lines username=NAME and "
                     "password=SECRET, in a file only you can read."),
         QStringLiteral("FILE")};
+    QCommandLineOption mqttNode{
+        QStringLiteral("mqtt-node"),
+        CliText::tr("serve: the heater's name in the status, the MQTT topics and Home "
+                    "Assistant: letters, digits, _ and -, at most 64 (default: the host "
+                    "name and the port, such as vm-com1)."),
+        QStringLiteral("NAME")};
 
     // The name of an option given to a command that does not take it; empty when all fit.
     QString outOfPlace(const QCommandLineParser &parser, CliCommand command) const
@@ -177,6 +184,7 @@ struct CliCommandLine::Options
             {&tokenFile, {CliCommand::Serve}},
             {&mqtt, {CliCommand::Serve}},
             {&mqttCredentials, {CliCommand::Serve}},
+            {&mqttNode, {CliCommand::Serve}},
         };
         for (const auto &place : kPlaces) {
             if (parser.isSet(*place.option) && !place.commands.contains(command)) {
@@ -202,7 +210,7 @@ CliCommandLine::CliCommandLine(const QStringList &arguments)
     parser.addOptions({declared.port, declared.device, declared.trace, declared.language,
                        declared.names, declared.json, declared.yes, declared.interval,
                        declared.count, declared.csv, declared.listen, declared.tokenFile,
-                       declared.mqtt, declared.mqttCredentials});
+                       declared.mqtt, declared.mqttCredentials, declared.mqttNode});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  CliText::tr("One of the commands above."),
                                  CliText::tr("COMMAND [ARGS]"));
@@ -335,6 +343,17 @@ bool CliCommandLine::readServe(const Options &declared)
         m_options.mqttHost = broker->first;
         m_options.mqttPort = broker->second;
         m_options.mqttCredentials = parser.value(declared.mqttCredentials);
+    }
+    if (parser.isSet(declared.mqttNode)) {
+        // A topic level and a Home Assistant id: nothing that MQTT or an id would read apart.
+        static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+        m_options.mqttNode = parser.value(declared.mqttNode);
+        if (!safe.match(m_options.mqttNode).hasMatch()) {
+            m_commandLine.setUsageError(
+                QStringLiteral("--mqtt-node takes letters, digits, _ and -, at most 64, not '%1'.")
+                    .arg(m_options.mqttNode));
+            return false;
+        }
     }
     return true;
 }

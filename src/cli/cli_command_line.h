@@ -42,6 +42,7 @@ struct CliOptions
     QString mqttHost;  // --mqtt HOST:PORT; empty: no MQTT
     quint16 mqttPort = 1883;
     QString mqttCredentials; // --mqtt-credentials FILE
+    QString mqttNode;        // --mqtt-node NAME; empty: the host name and the port
 };
 
 // The command line of calvento-cli, with the habits of every program of the project (see

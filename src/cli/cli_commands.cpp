@@ -323,6 +323,17 @@ int runWithHeater(const CliOptions &options)
 std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
                                          PortUnit &port, int *failure)
 {
+    std::optional<PortChoice> choice = ChoosePortWithTrace(options, trace, port, failure);
+    if (choice && !choice->open(port)) {
+        *failure = kExitPort;
+        return std::nullopt;
+    }
+    return choice;
+}
+
+std::optional<PortChoice> ChoosePortWithTrace(const CliOptions &options, FrameTrace &trace,
+                                              PortUnit &port, int *failure)
+{
     std::optional<PortChoice> choice = PortChoice::fromOptions(options, failure);
     if (!choice) {
         return std::nullopt;
@@ -336,10 +347,6 @@ std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &
             return std::nullopt;
         }
         port.setTrace(&trace);
-    }
-    if (!choice->open(port)) {
-        *failure = kExitPort;
-        return std::nullopt;
     }
     return choice;
 }

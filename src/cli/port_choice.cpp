@@ -62,6 +62,11 @@ PortDiagnosis diagnose(const QString &device, QSerialPort::SerialPortError error
 
 } // namespace
 
+QString PortFailureName(PortFailure kind)
+{
+    return stateOf(kind).first;
+}
+
 QString PortChoice::name() const
 {
     return entry.isEmpty() ? device : QStringLiteral("%1 (%2)").arg(entry, device);
@@ -87,12 +92,20 @@ std::optional<PortChoice> PortChoice::fromOptions(const CliOptions &options, int
 
 bool PortChoice::open(PortUnit &port) const
 {
+    PortDiagnosis diagnosis;
+    if (tryOpen(port, &diagnosis)) {
+        return true;
+    }
+    PrintError(CliText::tr("cannot open %1\n%2").arg(name(), diagnosis.text()));
+    return false;
+}
+
+bool PortChoice::tryOpen(PortUnit &port, PortDiagnosis *why) const
+{
     if (port.OpenDevice(device)) {
         return true;
     }
-    const PortDiagnosis diagnosis =
-        diagnose(device, port.lastOpenError(), port.lastOpenErrorText());
-    PrintError(CliText::tr("cannot open %1\n%2").arg(name(), diagnosis.text()));
+    *why = diagnose(device, port.lastOpenError(), port.lastOpenErrorText());
     return false;
 }
 

@@ -116,6 +116,9 @@ private slots:
         QTest::newRow("cli serve --mqtt without credentials")
             << kCli << QStringList{"serve", "--mqtt", "127.0.0.1:1883"} << 2 << QString()
             << "--mqtt and --mqtt-credentials go together.";
+        QTest::newRow("cli serve --mqtt-node with a topic separator")
+            << kCli << QStringList{"serve", "--mqtt-node", "boat/aft"} << 2 << QString()
+            << "--mqtt-node takes letters, digits, _ and -, at most 64, not 'boat/aft'.";
         QTest::newRow("cli --listen is serve's alone")
             << kCli << QStringList{"status", "--listen", "127.0.0.1:1"} << 2 << QString()
             << "--listen is not an option of 'status'.";
