@@ -12,7 +12,7 @@ case "${1:-}" in
   --test)
     packages+=(xvfb xauth clang libclang-rt-14-dev clang-format
                dpkg-dev file desktop-file-utils appstream man-db fonts-dejavu-core
-               mosquitto mosquitto-clients chromium systemd lintian)
+               mosquitto mosquitto-clients chromium systemd lintian g++-mingw-w64-x86-64-posix)
     ;;
   *) echo "usage: $0 [--test]" >&2; exit 2 ;;
 esac

@@ -81,9 +81,14 @@ struct PortDiagnosis
 // Looks at the device now: file type, owner, group and mode, this process's access and
 // groups, the lock file and the processes that have it open. Never blocks: the terminal
 // check opens the device without waiting and without making it the controlling terminal.
-// On Windows the facts follow from the error alone.
+// On Windows the facts follow from the error alone (windowsPortOpenFacts).
 PortOpenFacts gatherPortOpenFacts(const QString &device, QSerialPort::SerialPortError error,
                                   const QString &systemReason);
+
+// The facts on Windows, where the error is all there is: access denied is how a port that
+// another program holds refuses; a pure function, so that any platform can test it.
+PortOpenFacts windowsPortOpenFacts(const QString &device, QSerialPort::SerialPortError error,
+                                   const QString &systemReason);
 
 // The diagnosis of gathered facts; a pure function.
 PortDiagnosis diagnosePortOpen(const PortOpenFacts &facts);

@@ -23,3 +23,11 @@ int PortNumberOf(const QString &entry)
     const int number = digits.toInt(&ok);
     return ok && number >= kFirstPortNumber && number <= kLastPortNumber ? number : 0;
 }
+
+QString ComDevicePath(int number)
+{
+    if (number < kFirstPortNumber || number > kLastPortNumber) {
+        return {};
+    }
+    return QStringLiteral("\\\\.\\") + PortEntryName(number);
+}

@@ -11,3 +11,7 @@ QString PortEntryName(int number);
 
 // The number of an entry such as "COM7" (letters in any case); 0 when it is not one.
 int PortNumberOf(const QString &entry);
+
+// The Windows device that COMn names: \\.\COMn. The prefix is what reaches COM10 and above,
+// which the bare name does not; empty for a number outside 1..255.
+QString ComDevicePath(int number);

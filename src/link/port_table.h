@@ -36,6 +36,9 @@ public:
     std::optional<PortDevice> device(const QString &entry) const;
 
 private:
+    // The serial devices the system reports, from the provider in force.
+    static QList<QSerialPortInfo> systemPorts();
+
     QMap<int, PortDevice> m_devices;
 };
 
@@ -44,4 +47,5 @@ private:
 bool SystemPortLessThan(const QString &a, const QString &b);
 
 // Two names of one device must share one lock file, so a symlink is opened by its target.
+// Windows has neither lock files nor symlinks to serial devices: the path stays as given.
 QString ResolveDevicePath(const QString &path);

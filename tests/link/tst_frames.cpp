@@ -189,6 +189,26 @@ private slots:
         }
     }
 
+    // On Windows COMn is opened as \\.\COMn: the bare name reaches COM1..COM9 only.
+    void comDevicePath_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("COM1") << 1 << R"(\\.\COM1)";
+        QTest::newRow("COM9") << 9 << R"(\\.\COM9)";
+        QTest::newRow("COM10") << 10 << R"(\\.\COM10)";
+        QTest::newRow("COM255") << 255 << R"(\\.\COM255)";
+        QTest::newRow("0") << 0 << QString();
+        QTest::newRow("256") << 256 << QString();
+    }
+
+    void comDevicePath()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, path);
+        QCOMPARE(ComDevicePath(number), path);
+    }
+
     void systemPortOrder()
     {
         QStringList names = {"ttyACM0", "rfcomm1", "ttyUSB10", "ttyS2",

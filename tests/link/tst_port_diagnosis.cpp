@@ -228,6 +228,43 @@ private slots:
                     .endsWith(QStringLiteral("/LCK.._tmp_a_b")));
     }
 
+    // Windows says no more than the error class and its text: a port that another program
+    // holds is refused with "access denied", and the user must read that it is in use.
+    void windowsRefusal_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<PortFailure>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("held by another program")
+            << int(QSerialPort::PermissionError) << "Access is denied." << PortFailure::InUse
+            << "\\\\.\\COM12 е зает от друга програма.\n"
+               "Системата: Access is denied.\n"
+               "Затворете програмата, която го ползва, и опитайте отново.";
+        QTest::newRow("no such port")
+            << int(QSerialPort::DeviceNotFoundError) << "The system cannot find the file specified."
+            << PortFailure::Gone
+            << "\\\\.\\COM12 липсва: няма такова устройство.\n"
+               "Системата: The system cannot find the file specified.\n"
+               "Проверете дали адаптерът е включен.";
+        QTest::newRow("any other refusal")
+            << int(QSerialPort::OpenError) << "The parameter is incorrect." << PortFailure::Other
+            << "\\\\.\\COM12 не се отвори.\n"
+               "Системата: The parameter is incorrect.";
+    }
+
+    void windowsRefusal()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QFETCH(PortFailure, kind);
+        QFETCH(QString, text);
+        const PortDiagnosis diagnosis = diagnosePortOpen(windowsPortOpenFacts(
+            QStringLiteral("\\\\.\\COM12"), QSerialPort::SerialPortError(error), reason));
+        QCOMPARE(diagnosis.kind, kind);
+        QCOMPARE(diagnosis.text(), text);
+    }
+
     // Real failures on this machine, through the tool's own probe; every one of them comes
     // out the same for root and for a user.
     void gone_data()

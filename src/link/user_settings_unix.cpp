@@ -1,9 +1,12 @@
-#include "user_settings.h"
-
+// Per-user settings on Unix systems: the user's own file, of which the tool rewrites only its
+// Port line.
 #include "link_logging.h"
 #include "port_names.h"
+#include "settings_file.h"
+#include "user_settings.h"
 
 #include <QSet>
+#include <QStandardPaths>
 
 namespace {
 
@@ -11,75 +14,6 @@ const QString kPortKey = QStringLiteral("Port");
 const QString kLanguageKey = QStringLiteral("Language");
 const QString kGeneralGroup = QStringLiteral("General");
 const QString kDevicesGroup = QStringLiteral("Devices");
-
-} // namespace
-
-#ifdef Q_OS_WIN
-
-#include <QSettings>
-
-namespace {
-
-// A text value of the key; nothing when it is missing, empty or not a text.
-std::optional<QString> textValue(const QString &key)
-{
-    const QSettings settings(QSettings::UserScope, QStringLiteral("Calvento"));
-    const QVariant value = settings.value(key);
-    if (value.typeId() != QMetaType::QString || value.toString().isEmpty()) {
-        return std::nullopt;
-    }
-    return value.toString();
-}
-
-} // namespace
-
-std::optional<QString> UserSettings::port()
-{
-    return textValue(kPortKey);
-}
-
-std::optional<QString> UserSettings::language()
-{
-    return textValue(kLanguageKey);
-}
-
-bool UserSettings::savePort(const QString &entry)
-{
-    QSettings settings(QSettings::UserScope, QStringLiteral("Calvento"));
-    if (settings.value(kPortKey).toString() != entry) {
-        settings.setValue(kPortKey, entry);
-    }
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
-
-QMap<int, QString> UserSettings::devices()
-{
-    return {};
-}
-
-bool UserSettings::saveDevice(int, const QString &)
-{
-    return false;
-}
-
-QString UserSettings::location()
-{
-    return QSettings(QSettings::UserScope, QStringLiteral("Calvento")).fileName();
-}
-
-QStringList UserSettings::problems()
-{
-    return {};
-}
-
-#else
-
-#include "settings_file.h"
-
-#include <QStandardPaths>
-
-namespace {
 
 bool isPortEntry(const SettingsFile::Entry &entry)
 {
@@ -186,5 +120,3 @@ QStringList UserSettings::problems()
 {
     return problemTexts(SettingsFile::read(location()));
 }
-
-#endif

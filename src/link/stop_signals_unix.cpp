@@ -1,9 +1,7 @@
+// Stop requests on Unix systems: signals, told to the event loop through a pipe.
 #include "stop_signals.h"
 
 #include <QSocketNotifier>
-
-#ifdef Q_OS_UNIX
-
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -57,6 +55,7 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
     }
     m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &StopSignals::onReadable);
+    m_valid = true;
 }
 
 StopSignals::~StopSignals()
@@ -75,11 +74,3 @@ void StopSignals::onReadable()
     }
     emit stopRequested();
 }
-
-#else
-
-StopSignals::StopSignals(QObject *parent) : QObject(parent) {}
-StopSignals::~StopSignals() = default;
-void StopSignals::onReadable() {}
-
-#endif
