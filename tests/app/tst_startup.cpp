@@ -276,22 +276,54 @@ private slots:
         QTest::newRow("configuration pause, SIGTERM") << "pause" << SIGTERM;
         QTest::newRow("configuration dialog, SIGHUP") << "dialog" << SIGHUP;
         QTest::newRow("save dialog in a waiting exchange, SIGTERM") << "save" << SIGTERM;
+        QTest::newRow("error dialog of a failed reopen, closed") << "reopen error" << 0;
+        QTest::newRow("error dialog of a failed reopen, SIGTERM") << "reopen error" << SIGTERM;
     }
 
     void closingFromNestedWaitsEndsTheProgram()
     {
         QFETCH(QString, waitingIn);
         QFETCH(int, signalNumber);
+        const bool reopenError = waitingIn == QLatin1String("reopen error");
         VirtualHeater &heater = addHeater(6);
+        VirtualHeater *taken = reopenError ? &addHeater(8) : nullptr;
         w.makeWindows();
         CloseOnSignal closeOnSignal(*w.form);
         w.form->show();
         QVERIFY(w.form->PortOpen());
         QCoreApplication::processEvents(); // nothing left over from earlier rows
 
+        qint64 closedAtUs = 0;
+        QElapsedTimer sinceClose;
+        const auto closeNow = [&] {
+            closedAtUs = VirtualHeater::nowUs();
+            sinceClose.start();
+            if (signalNumber == 0) {
+                w.form->close();
+            } else {
+                ::raise(signalNumber);
+            }
+        };
         std::unique_ptr<DialogAnswerer> answerer;
+        QSerialPort other;
         int closeAfterMs = 200;
-        if (waitingIn == QLatin1String("pause")) {
+        if (reopenError) {
+            // COM8, chosen in the configuration, was taken since the search: its reopen fails,
+            // and the window closes while the error dialog waits for its OK.
+            other.setPortName(taken->slavePath());
+            QVERIFY(other.open(QIODevice::ReadWrite));
+            answerer = std::make_unique<DialogAnswerer>();
+            answerer->leaveOpen = QStringLiteral("TForm4");
+            answerer->onShown = [&](QDialog *dialog) {
+                if (dialog == w.form2.get()) {
+                    w.form2->ComboBox1->setCurrentText(QStringLiteral("COM8"));
+                } else if (dialog == w.form4.get()) {
+                    closeNow();
+                }
+            };
+            closeAfterMs = -1;
+            QTimer::singleShot(0, w.form.get(), [this] { w.form->Config1Click(); });
+        } else if (waitingIn == QLatin1String("pause")) {
             answerer = std::make_unique<DialogAnswerer>(); // OK at once, then the pauses
             closeAfterMs = 250;
             QTimer::singleShot(0, w.form.get(), [this] { w.form->Config1Click(); });
@@ -305,17 +337,9 @@ private slots:
             QTimer::singleShot(0, w.form.get(), [this] { w.form->ExecuteCommand(cmdGetMode, 0); });
             QTimer::singleShot(50, w.form.get(), [this] { w.form->Image2Click(); });
         }
-        qint64 closedAtUs = 0;
-        QElapsedTimer sinceClose;
-        QTimer::singleShot(closeAfterMs, w.form.get(), [&] {
-            closedAtUs = VirtualHeater::nowUs();
-            sinceClose.start();
-            if (signalNumber == 0) {
-                w.form->close();
-            } else {
-                ::raise(signalNumber);
-            }
-        });
+        if (closeAfterMs >= 0) {
+            QTimer::singleShot(closeAfterMs, w.form.get(), closeNow);
+        }
         QTimer watchdog;
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -332,7 +356,10 @@ private slots:
         for (const HeaterRecord &record : heater.received()) {
             QVERIFY2(record.atUs < closedAtUs, "a frame was sent after the close");
         }
-        QCOMPARE(UserSettings::port(), std::optional<QString>(QStringLiteral("COM6")));
+        // The port stored is the one selected, opened or not.
+        QCOMPARE(
+            UserSettings::port(),
+            std::optional<QString>(reopenError ? QStringLiteral("COM8") : QStringLiteral("COM6")));
     }
 
     // The real program, offscreen, with a private configuration folder whose Devices entry

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -389,19 +390,68 @@ private slots:
         QCOMPARE(world.heater->state().stored, VirtualHeater::factoryState().stored);
     }
 
-    void silentHeater()
+    // A settings read that one unanswered command ends: exit 4, and no backup at all, neither
+    // on standard output nor in the file, rather than one short of a value.
+    void settingsReadUnanswered_data()
     {
+        QTest::addColumn<int>("silentTo"); // 0: the whole heater is silent
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<QList<int>>("commands");
+        QTest::newRow("silent heater, to standard output") << 0 << false << QList<int>{96, 96, 96};
+        QTest::newRow("one setting unanswered, to a file")
+            << int(cmdGetTurbineIgnition) << true << QList<int>{96, 80, 81, 82, 83, 83, 83};
+    }
+
+    void settingsReadUnanswered()
+    {
+        QFETCH(int, silentTo);
+        QFETCH(bool, toFile);
+        QFETCH(QList<int>, commands);
         CliWorld world;
         QVERIFY(world.start());
-        world.heater->setSilent(true);
-        const CliRun run = world.run({"settings", "get"});
+        if (silentTo == 0) {
+            world.heater->setSilent(true);
+        } else {
+            world.heater->setSilentTo(std::uint8_t(silentTo), true);
+        }
+        const QString backup = world.path(QStringLiteral("heater.conf"));
+        const CliRun run = world.run(toFile ? QStringList{"settings", "get", backup}
+                                            : QStringList{"settings", "get"});
         QCOMPARE(run.exitCode, 4);
-        QCOMPARE(world.commands(), (QList<int>{96, 96, 96}));
-        QVERIFY2(run.err.contains(QStringLiteral(
-                     "to the start of the settings read (code 96) after three sends")),
+        QCOMPARE(world.commands(), commands);
+        // The message names the request that went unanswered, in words with its code.
+        const QString code =
+            QStringLiteral("(code %1) after three sends").arg(commands.constLast());
+        QVERIFY2(run.err.contains(QStringLiteral("no answer")) && run.err.contains(code),
                  qPrintable(run.err));
         QVERIFY2(!run.err.contains(QStringLiteral("cmd")), qPrintable(run.err));
         QCOMPARE(run.out, QString());
+        QVERIFY(!QFile::exists(backup));
+    }
+
+    // settings get that cannot write its file says so and fails, so that a backup script
+    // does not believe in a backup that is not there. /sys refuses a new file even to root.
+    void settingsFileNotWritten_data()
+    {
+        QTest::addColumn<QString>("file"); // %DIR: the test's own folder
+        QTest::newRow("a missing folder") << "%DIR/no-such-folder/heater.conf";
+        QTest::newRow("a read-only folder") << "/sys/calvento-heater.conf";
+    }
+
+    void settingsFileNotWritten()
+    {
+        QFETCH(QString, file);
+        CliWorld world;
+        QVERIFY(world.start());
+        file.replace(QStringLiteral("%DIR"), world.config.path());
+        const CliRun run = world.run({"settings", "get", file});
+        QCOMPARE(run.exitCode, 2);
+        // The system's reason follows the file's name.
+        const QRegularExpression said(
+            QStringLiteral("%1: \\S").arg(QRegularExpression::escape(file)));
+        QVERIFY2(said.match(run.err).hasMatch(), qPrintable(run.err));
+        QCOMPARE(world.commands(), kSettingsRead);
+        QVERIFY(!QFile::exists(file));
     }
 
     // The line goes away after the first row and comes back: three rows all the same, the

@@ -17,23 +17,33 @@
 #include <functional>
 #include <memory>
 
-// Accepts every modal dialog as soon as it is up, and tells which ones came.
+// Accepts every modal dialog as soon as it is up, and tells which ones came. A dialog of the
+// class named in leaveOpen is told and left up, and the answering ends there: onShown decides
+// what happens while it waits.
 class DialogAnswerer : public QObject
 {
 public:
     QStringList shown;
     std::function<void(QDialog *)> onShown;
+    QString leaveOpen;
 
     DialogAnswerer()
     {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                shown.append(QString::fromLatin1(dialog->metaObject()->className()));
+                const QString name = QString::fromLatin1(dialog->metaObject()->className());
+                const bool left = name == leaveOpen;
+                if (left) {
+                    m_timer.stop();
+                }
+                shown.append(name);
                 if (onShown) {
                     onShown(dialog);
                 }
-                dialog->accept();
+                if (!left) {
+                    dialog->accept();
+                }
             }
         });
         m_timer.start();

@@ -99,6 +99,18 @@ private slots:
                "Системата: Permission denied\n"
                "Излезте и влезте отново.";
 
+        // The owner gets the owner's bits, never the group's: joining the group would not help.
+        facts = adapter();
+        facts.accessible = false;
+        facts.owner = facts.user;
+        facts.isOwner = true;
+        facts.mode = 0460;
+        QTest::newRow("the owner, whose own bits refuse, not in the group")
+            << facts << PortFailure::NoAccess
+            << "/dev/ttyUSB0: достъпът е отказан (собственик ivan, група dialout, права "
+               "cr--rw---- (0460)).\n"
+               "Системата: Permission denied";
+
         facts = adapter();
         facts.accessible = false;
         facts.group = QStringLiteral("root");

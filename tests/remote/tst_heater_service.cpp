@@ -5,6 +5,7 @@
 #include "secret_file.h"
 #include "virtual_heater.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -189,6 +190,7 @@ private slots:
         }
     }
 
+    // The repeat window is real time: this waits it out once (about five seconds).
     void repeatedCommandAnsweredFromTheState()
     {
         ServiceWorld world;
@@ -197,16 +199,50 @@ private slots:
         const CommandResult first =
             world.run([&](HeaterService::Reply r) { world.service->start(kOrigin, r); });
         QCOMPARE(first.outcome, CommandOutcome::Done);
-        // A second START at once, and two more queued together: none goes to the heater.
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        // A second START at once does not go to the heater.
         const CommandResult again =
             world.run([&](HeaterService::Reply r) { world.service->start(kOrigin, r); });
         QCOMPARE(again.outcome, CommandOutcome::Repeated);
         QCOMPARE(world.heater.receivedCommands().count(cmdStart), 1);
-        // A stop is another command: it goes out.
+        // Once the window is out, with the heater stopped again, the same START goes out.
+        world.heater.setState(VirtualHeater::factoryState());
+        QTest::qWait(
+            int(qMax<qint64>(0, HeaterService::kRepeatWindowMs + 300 - sinceFirst.elapsed())));
+        const CommandResult later =
+            world.run([&](HeaterService::Reply r) { world.service->start(kOrigin, r); });
+        QVERIFY2(later.outcome == CommandOutcome::Done, qPrintable(later.message));
+        QCOMPARE(world.heater.receivedCommands().count(cmdStart), 2);
+        // A stop is another command: it goes out at once.
         const CommandResult stop =
             world.run([&](HeaterService::Reply r) { world.service->stop(kOrigin, r); });
         QCOMPARE(stop.outcome, CommandOutcome::Done);
         QCOMPARE(world.heater.receivedCommands().count(cmdStop), 1);
+    }
+
+    // A settings read that one setting leaves unanswered changes nothing held: the settings
+    // held are the last ones the heater gave whole, never a mix with a gap.
+    void unansweredSettingKeepsTheHeldSettings()
+    {
+        ServiceWorld world;
+        QVERIFY(world.start());
+        QVERIFY(world.waitForLink());
+        const std::optional<HeaterSettingsFile> before = world.service->settings();
+        QVERIFY(before);
+        HeaterState changed = VirtualHeater::factoryState();
+        changed.settings = {31, 32, 33, 1, 2, 3, 95};
+        changed.fanMode = 255;
+        world.heater.setState(changed);
+        world.heater.setSilentTo(cmdGetTurbineIgnition, true);
+
+        const CommandResult read =
+            world.run([&](HeaterService::Reply r) { world.service->readSettings(kOrigin, r); });
+        QCOMPARE(read.outcome, CommandOutcome::NoAnswer);
+        QVERIFY2(read.message.contains(QStringLiteral("(83)")), qPrintable(read.message));
+        QVERIFY(!read.settings);
+        QVERIFY(world.service->settings());
+        QCOMPARE(world.service->settings()->format(QString()), before->format(QString()));
     }
 
     void commandsWaitTheirTurnAndAreBounded()

@@ -208,7 +208,7 @@ private slots:
     // The file is the user's: what they wrote is read line by line, a line that cannot be read
     // is skipped alone and named, and after a run every byte stands as it was, but for the
     // tool's own Port line when the port in use changed. %L is a device path holding
-    // , ; \ and blanks (a link to heater A).
+    // , ; \ = and blanks (a link to heater A): the key ends at the first '='.
     void userFileKept_data()
     {
         QTest::addColumn<ConfigShape>("shape");
@@ -237,7 +237,7 @@ private slots:
             << ConfigShape::File
             << QByteArray("[General]\nPort=COM5\n[Devices]\nCOM5=%A\n") + QByteArray(64, '\0')
             << QStringList{"COM5"} << QList<int>{5} << QByteArray();
-        QTest::newRow("a device path with , ; \\ and blanks")
+        QTest::newRow("a device path with , ; \\ = and blanks")
             << ConfigShape::File << QByteArray("[General]\nPort=COM6\n[Devices]\nCOM5 = %L\n")
             << QStringList{"COM5"} << QList<int>{}
             << QByteArray("[General]\nPort=COM5\n[Devices]\nCOM5 = %L\n");
@@ -256,7 +256,7 @@ private slots:
         QFETCH(QStringList, ports);
         QFETCH(QList<int>, skipped);
         QFETCH(QByteArray, after);
-        const QString oddPath = w.config->filePath(QStringLiteral("my dev,1;x\\y z"));
+        const QString oddPath = w.config->filePath(QStringLiteral("my dev,1;x\\y z=w"));
         QVERIFY(QFile::link(m_heaterA->devicePath(), oddPath));
         config.replace("%L", QFile::encodeName(oddPath));
         after.replace("%L", QFile::encodeName(oddPath));

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 // Bytes to be written to the line at a point in time.
@@ -23,6 +24,7 @@ struct HeaterFaults
     static constexpr qint64 kFrameUs = 6250;
 
     bool silent = false;
+    std::set<std::uint8_t> silentTo; // commands never answered, whatever else is set
     int answerOnly = 0; // answer only this request (1-based) since it was set; 0 = every one
     std::optional<std::uint8_t> wrongCode;
     int replyDelayMs = 0;

@@ -263,7 +263,7 @@ void VirtualHeater::answer(const Frame &request, qint64 now)
     const std::uint8_t command = request[1];
     const auto value = m_model.answer(command, DecodeNibbles(request[2], request[3]), now);
     const int number = ++m_requestsSinceAnswerOnly;
-    if (!value || m_faults.silent) {
+    if (!value || m_faults.silent || m_faults.silentTo.count(command) > 0) {
         return;
     }
     if (m_faults.answerOnly > 0 && number != m_faults.answerOnly) {
@@ -383,6 +383,16 @@ void VirtualHeater::setSilent(bool on)
 {
     const std::lock_guard lock(m_mutex);
     m_faults.silent = on;
+}
+
+void VirtualHeater::setSilentTo(std::uint8_t command, bool on)
+{
+    const std::lock_guard lock(m_mutex);
+    if (on) {
+        m_faults.silentTo.insert(command);
+    } else {
+        m_faults.silentTo.erase(command);
+    }
 }
 
 void VirtualHeater::setAnswerOnly(int n)

@@ -54,6 +54,8 @@ public:
     void setLogging(bool on);
 
     void setSilent(bool on);
+    // Silence for one command only: the heater goes on answering every other one.
+    void setSilentTo(std::uint8_t command, bool on);
     void setAnswerOnly(int n);
     void setWrongCode(std::optional<std::uint8_t> code);
     void setReplyDelayMs(int ms);
