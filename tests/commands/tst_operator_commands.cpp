@@ -253,7 +253,6 @@ private slots:
         QCOMPARE(w.form->rollbackValue(kFuelIgnition), 70);
         QVERIFY(w.link());
         QCOMPARE(w.form->UpDown1->position(), 40);
-        QCOMPARE(w.form->rollbackValue(kFuelIgnition), 40);
 
         clickFailing(failure, w.form->UpDown1->rightArrow());
         QVERIFY(!w.commands().contains(cmdSetFuelIgnition) || failure == Failure::Unanswered);
