@@ -18,3 +18,6 @@ int RunCli(const CliOptions &options);
 // in *failure.
 std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
                                          PortUnit &port, int *failure);
+// The same without opening the port, for a caller that opens it itself.
+std::optional<PortChoice> ChoosePortWithTrace(const CliOptions &options, FrameTrace &trace,
+                                              PortUnit &port, int *failure);

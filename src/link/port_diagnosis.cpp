@@ -345,6 +345,12 @@ PortDiagnosis diagnoseNoDevices(const QString &settingsLocation)
 #endif
 }
 
+bool refusedByLockFile(const PortOpenFacts &facts, const PortDiagnosis &diagnosis)
+{
+    return facts.lock &&
+           (diagnosis.kind == PortFailure::InUse || diagnosis.kind == PortFailure::StaleLock);
+}
+
 int failureRank(PortFailure kind)
 {
     return int(kind);
