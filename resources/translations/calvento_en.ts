@@ -90,6 +90,69 @@
         <source>Системата: %1</source>
         <translation>The system: %1</translation>
     </message>
+    <message>
+        <source>%1 няма устройство: нито запис в [Devices], нито серийно устройство на системата с този номер.</source>
+        <translation>%1 has no device: neither a [Devices] entry nor a serial device of the system has that number.</translation>
+    </message>
+    <message>
+        <source>Включете адаптера или запишете устройството в групата [Devices] на %1 (например %2=/dev/ttyUSB0).</source>
+        <translation>Plug in the adapter, or write its device into the group [Devices] of %1 (for example %2=/dev/ttyUSB0).</translation>
+    </message>
+    <message>
+        <source>Системата не съобщава за COM порт.</source>
+        <translation>The system reports no COM port.</translation>
+    </message>
+    <message>
+        <source>Системата не съобщава за серийно устройство, а в [Devices] няма записано.</source>
+        <translation>The system reports no serial device, and [Devices] names none.</translation>
+    </message>
+</context>
+<context>
+    <name>PortStatus</name>
+    <message>
+        <source>Няма порт</source>
+        <translation>No port</translation>
+    </message>
+    <message>
+        <source>%1 — не се отвори</source>
+        <translation>%1 — did not open</translation>
+    </message>
+    <message>
+        <source>%1 — не се отвори (%2)</source>
+        <translation>%1 — did not open (%2)</translation>
+    </message>
+    <message>
+        <source>%1 — взет вместо запомнения %2</source>
+        <translation>%1 — taken instead of the remembered %2</translation>
+    </message>
+    <message>
+        <source>%1 — взет вместо запомнения %2 (%3)</source>
+        <translation>%1 — taken instead of the remembered %2 (%3)</translation>
+    </message>
+    <message>
+        <source>няма достъп</source>
+        <translation>no access</translation>
+    </message>
+    <message>
+        <source>зает</source>
+        <translation>in use</translation>
+    </message>
+    <message>
+        <source>заключен</source>
+        <translation>locked</translation>
+    </message>
+    <message>
+        <source>не е сериен порт</source>
+        <translation>not a serial port</translation>
+    </message>
+    <message>
+        <source>липсва</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>не се отвори</source>
+        <translation>did not open</translation>
+    </message>
 </context>
 <context>
     <name>Readouts</name>
@@ -330,6 +393,14 @@
     <message>
         <source>It is not a regular file.</source>
         <translation>It is not a regular file.</translation>
+    </message>
+    <message>
+        <source>„%1“ се записва като „%2“, а такъв файл вече има.</source>
+        <translation>“%1” is saved as “%2”, and that file already exists.</translation>
+    </message>
+    <message>
+        <source>Да бъде ли заменен %1?</source>
+        <translation>Replace %1?</translation>
     </message>
 </context>
 <context>

@@ -162,6 +162,37 @@ PortDiagnosis diagnosePortOpen(const QString &device, QSerialPort::SerialPortErr
     return diagnosePortOpen(gatherPortOpenFacts(device, error, systemReason));
 }
 
+PortDiagnosis diagnoseUnmappedPort(const QString &entry, const QString &settingsLocation)
+{
+    return {PortFailure::Gone,
+            Texts::tr("%1 няма устройство: нито запис в [Devices], нито серийно устройство на "
+                      "системата с този номер.")
+                .arg(entry),
+            {},
+            Texts::tr("Включете адаптера или запишете устройството в групата [Devices] на %1 "
+                      "(например %2=/dev/ttyUSB0).")
+                .arg(settingsLocation, entry)};
+}
+
+PortDiagnosis diagnoseNoDevices(const QString &settingsLocation)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(settingsLocation)
+    return {PortFailure::Gone,
+            Texts::tr("Системата не съобщава за COM порт."),
+            {},
+            Texts::tr("Проверете дали адаптерът е включен.")};
+#else
+    return {PortFailure::Gone,
+            Texts::tr("Системата не съобщава за серийно устройство, а в [Devices] няма "
+                      "записано."),
+            {},
+            Texts::tr("Включете адаптера или запишете устройството в групата [Devices] на %1 "
+                      "(например %2=/dev/ttyUSB0).")
+                .arg(settingsLocation, QStringLiteral("COM1"))};
+#endif
+}
+
 bool refusedByLockFile(const PortOpenFacts &facts, const PortDiagnosis &diagnosis)
 {
     return facts.lock &&

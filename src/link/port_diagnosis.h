@@ -108,5 +108,12 @@ bool refusedByLockFile(const PortOpenFacts &facts, const PortDiagnosis &diagnosi
 // is writable. Empty when none is.
 QString serialPortLockFile(const QString &device);
 
+// A port-list entry ("COM5") that names no device: no Devices entry and no serial device of
+// the system has its number. settingsLocation: where the Devices entries are written.
+PortDiagnosis diagnoseUnmappedPort(const QString &entry, const QString &settingsLocation);
+
+// No device at all to try: the system reports no serial device and no Devices entry is there.
+PortDiagnosis diagnoseNoDevices(const QString &settingsLocation);
+
 // The kinds from most to least worth telling, for a choice among several refused devices.
 int failureRank(PortFailure kind);

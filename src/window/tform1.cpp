@@ -6,6 +6,7 @@
 #include "window_resources.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -79,10 +81,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     layout->addWidget(PageControl1, 1);
     layout->addWidget(Panel1);
     setCentralWidget(client);
+    buildStatusBar();
 
-    // The client area below the menu bar is 814 x 424, as on Windows where the menu bar
-    // lies outside it.
-    setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+    // The client area between the menu bar and the status bar is 814 x 424, as on Windows
+    // where the menu bar lies outside it; the status bar adds its own height below.
+    setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height() +
+                                          StatusBar1->sizeHint().height());
     placeOnScreen();
 
     buildTimers();
@@ -140,6 +144,22 @@ void TForm1::buildPanel(QWidget *panel)
         makeButton(panel, "Button11", tr("Запис на Настройките в Печката"), QRect(17, 58, 386, 46));
     Button12 = makeButton(panel, "Button12", tr("Възстанови Заводските Настройки"),
                           QRect(411, 58, 386, 46));
+}
+
+// Under everything else: which port and device the window talks through. It is filled when
+// the port is opened at start and after the configuration; until then it is empty.
+void TForm1::buildStatusBar()
+{
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    LabelPort = new QLabel(StatusBar1);
+    LabelPort->setObjectName(QStringLiteral("LabelPort"));
+    LabelPort->setFont(StatusBarFont());
+    LabelPort->setTextFormat(Qt::PlainText);
+    // At least one line of its font, so the bar's height does not depend on the text.
+    LabelPort->setMinimumHeight(QFontMetrics(LabelPort->font()).height());
+    StatusBar1->addWidget(LabelPort, 1);
 }
 
 void TForm1::buildTimers()

@@ -3,6 +3,7 @@
 #include "command_exchange.h"
 #include "heater_settings.h"
 #include "picture.h"
+#include "port_status.h"
 #include "port_table.h"
 #include "port_unit.h"
 #include "up_down.h"
@@ -24,6 +25,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QStatusBar;
 class QTabWidget;
 class TForm2;
 class TForm3;
@@ -70,8 +72,10 @@ public:
     void setHeaterRunningForTest(bool running) { HeaterRunning = running; }
     void setPollPhaseForTest(int phase) { PollPhase = phase; }
     // What saving the summary asks and tells the user; empty functions restore the dialogs.
-    void setSaveHooksForTest(std::function<QString()> chooseFile,
-                             std::function<void(const QString &)> showError);
+    // replaceFile answers whether a file that the forced .txt name would replace may go.
+    void setSaveHooksForTest(
+        std::function<QString()> chooseFile, std::function<void(const QString &)> showError,
+        std::function<bool(const QString &, const QString &)> replaceFile = nullptr);
 
     // --- Life cycle ----------------------------------------------------------------------
     void FormCreate();
@@ -86,6 +90,8 @@ public:
     void Config1Click();
     // A port ("COMn") to open at start in place of the remembered one; empty: the remembered.
     void setRequestedPort(const QString &entry) { m_requestedPort = entry; }
+    // What the status bar says of the port in use.
+    const PortStatus &portStatus() const { return m_portStatus; }
 
     // The setting rows in the order of the heater's settings table: UpDown1, UpDown4, UpDown5,
     // UpDown7, UpDown3, UpDown6, UpDown2.
@@ -172,6 +178,10 @@ public:
     QLabel *LabelPechka = nullptr;   // status line: link state or heater mode
     QPushButton *Button11 = nullptr; // store the settings in the heater
     QPushButton *Button12 = nullptr; // restore the factory settings
+
+    // --- Status bar, under everything ----------------------------------------------------
+    QStatusBar *StatusBar1 = nullptr; // the bar itself
+    QLabel *LabelPort = nullptr;      // the port in use and its device, or why there is none
 
     // --- Tab "ПЕЧКА" (heater) ------------------------------------------------------------
     QLabel *Label1 = nullptr;             // caption "ПЕЧКА" (heater)
@@ -281,7 +291,12 @@ private:
     bool OpenSelectedPort();
     void ShowSelectedDevice();
     void ShowNoPortFound();
-    void ShowPortOpenFailed();
+    void ShowPortOpenFailed(const QString &entry);
+    PortDiagnosis diagnoseUnlistedPort(const QString &entry) const;
+    void notePortInUse();
+    void logPassedOver(const QString &remembered, const PortStatus &used) const;
+    void ShowPortStatus();
+    bool mayReplace(const QString &chosen, const QString &fileName);
     static QString WithSettingsProblems(const QString &hint);
     QString chooseSaveFile();
     void showSaveError(const QString &message);
@@ -298,16 +313,21 @@ private:
     };
     QList<RefusedDevice> m_refusedDevices;
     QString m_requestedPort;
+    // The remembered port when it was not among the ports that open; empty otherwise.
+    QString m_passedOverPort;
+    PortStatus m_portStatus;
     bool m_shown = false;
     bool m_closed = false; // FormClose has run: nothing may reopen the port or restart a timer
     std::function<QString()> m_chooseFileHook;
     std::function<void(const QString &)> m_saveErrorHook;
+    std::function<bool(const QString &, const QString &)> m_replaceFileHook;
 
     // One builder per part of the window.
     void buildWindow();
     void placeOnScreen();
     void buildMenu();
     void buildPanel(QWidget *panel);
+    void buildStatusBar();
     void buildTimers();
     void buildHeaterTab(QWidget *tab);
     void buildFuelTab(QWidget *tab);

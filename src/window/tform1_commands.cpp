@@ -79,9 +79,11 @@ void TForm1::Button1Click()
     DisableAllControls();
     EnableTuningControls();
     Button2->setEnabled(true);
-    ExecuteCommand(cmdStart, 0);
-    // Whatever the heater answered: the picture blinks from the next blink step on.
-    HeaterRunning = true;
+    // Only a start the heater confirmed makes the picture blink: a refused (busy) or
+    // unanswered START leaves the flag as it was.
+    if (ExecuteCommand(cmdStart, 0)) {
+        HeaterRunning = true;
+    }
 }
 
 void TForm1::Button2Click()

@@ -50,10 +50,12 @@ void TForm1::FormShow()
         ShowNoPortFound();
         return;
     }
-    if (selectStartPort() && OpenSelectedPort()) {
+    const bool listed = selectStartPort();
+    if (listed && OpenSelectedPort()) {
         Timer1.start();
+        notePortInUse();
     } else {
-        ShowPortOpenFailed();
+        ShowPortOpenFailed(listed ? Form2->ComboBox1->currentText() : m_requestedPort);
         SetLinkLost();
     }
     SetLinkLost();

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -56,14 +57,19 @@ void TForm1::ProbeComPort(int n)
     }
 }
 
+// A remembered port that is not in the list is kept aside, so that the status bar and the
+// log can say which port was passed over.
 bool TForm1::LoadPortSetting()
 {
+    m_passedOverPort.clear();
     const std::optional<QString> remembered = UserSettings::port();
     if (!remembered) {
         return false;
     }
     const int index = Form2->ComboBox1->findText(*remembered, Qt::MatchFixedString);
     if (index < 0) {
+        const int number = PortNumberOf(*remembered);
+        m_passedOverPort = number == 0 ? *remembered : PortEntryName(number);
         return false;
     }
     Form2->ComboBox1->setCurrentIndex(index);
@@ -86,7 +92,12 @@ bool TForm1::selectStartPort()
     if (!LoadPortSetting()) {
         Form2->ComboBox1->setCurrentIndex(0);
     }
-    return m_requestedPort.isEmpty();
+    if (!m_requestedPort.isEmpty()) {
+        // The remembered port was not asked for: nothing was passed over.
+        m_passedOverPort.clear();
+        return false;
+    }
+    return true;
 }
 
 void TForm1::SavePortSetting()
@@ -121,12 +132,18 @@ void TForm1::Config1Click()
     if (m_closed) {
         return;
     }
-    if (Form2->ComboBox1->count() > 0 && !OpenSelectedPort()) {
-        ShowPortOpenFailed();
-        if (m_closed) {
-            return;
+    // The operator chose: a remembered port passed over at start is no longer news.
+    m_passedOverPort.clear();
+    if (Form2->ComboBox1->count() > 0) {
+        if (OpenSelectedPort()) {
+            notePortInUse();
+        } else {
+            ShowPortOpenFailed(Form2->ComboBox1->currentText());
+            if (m_closed) {
+                return;
+            }
+            SetLinkLost();
         }
-        SetLinkLost();
     }
     Timer1.start();
 }
@@ -152,7 +169,8 @@ QString TForm1::WithSettingsProblems(const QString &hint)
 }
 
 // Of the devices the search could not open, the one whose reason helps most: a missing
-// group or another program matters more than a device that is simply not there.
+// group or another program matters more than a device that is simply not there. With no
+// device to try at all, that is what is told.
 void TForm1::ShowNoPortFound()
 {
     std::optional<PortDiagnosis> best;
@@ -163,17 +181,97 @@ void TForm1::ShowNoPortFound()
             best = diagnosis;
         }
     }
-    Form3->setHint(WithSettingsProblems(best ? best->text() : QString()));
+    if (!best) {
+        best = diagnoseNoDevices(UserSettings::location());
+    }
+    m_portStatus = PortStatus{};
+    m_portStatus.detail = best->text();
+    ShowPortStatus();
+    Form3->setHint(WithSettingsProblems(best->text()));
     Form3->exec();
 }
 
-void TForm1::ShowPortOpenFailed()
+// Why a port that is not in the list did not make it: its device was refused by the search,
+// or it has no device at all.
+PortDiagnosis TForm1::diagnoseUnlistedPort(const QString &entry) const
 {
-    const QString device = m_portUnit.lastDevice();
-    Form4->setHint(WithSettingsProblems(
-        device.isEmpty()
-            ? QString()
-            : diagnosePortOpen(device, m_portUnit.lastOpenError(), m_portUnit.lastOpenErrorText())
-                  .text()));
+    const std::optional<PortDevice> device = m_portTable.device(entry);
+    if (!device) {
+        return diagnoseUnmappedPort(entry, UserSettings::location());
+    }
+    for (const RefusedDevice &refused : m_refusedDevices) {
+        if (refused.path == device->path) {
+            return diagnosePortOpen(refused.path, refused.error, refused.reason);
+        }
+    }
+    return diagnosePortOpen(device->path, QSerialPort::OpenError, QString());
+}
+
+// entry: the port that did not open, the selected one or the one asked for on the command
+// line. A listed port was just tried, so the port unit knows why; one that is not listed was
+// refused by the search or has no device.
+void TForm1::ShowPortOpenFailed(const QString &entry)
+{
+    const bool listed = Form2->ComboBox1->findText(entry, Qt::MatchFixedString) >= 0;
+    const QString tried = m_portUnit.lastDevice();
+    const PortDiagnosis diagnosis =
+        listed && !tried.isEmpty()
+            ? diagnosePortOpen(tried, m_portUnit.lastOpenError(), m_portUnit.lastOpenErrorText())
+            : diagnoseUnlistedPort(entry);
+    const std::optional<PortDevice> device = m_portTable.device(entry);
+    m_portStatus = PortStatus{};
+    m_portStatus.entry = entry;
+    m_portStatus.device = device ? device->path : QString();
+    m_portStatus.failed = true;
+    m_portStatus.why = PortStatus::words(diagnosis.kind);
+    m_portStatus.detail = diagnosis.text();
+    ShowPortStatus();
+    Form4->setHint(WithSettingsProblems(diagnosis.text()));
     Form4->exec();
+}
+
+// The selected port is open. When the remembered port was passed over for it, the bar says
+// so, and so does the log.
+void TForm1::notePortInUse()
+{
+    const QString entry = Form2->ComboBox1->currentText();
+    const std::optional<PortDevice> device = m_portTable.device(entry);
+    m_portStatus = PortStatus{};
+    m_portStatus.entry = entry;
+    m_portStatus.device = device ? device->path : QString();
+    if (!m_passedOverPort.isEmpty()) {
+        const PortDiagnosis why = diagnoseUnlistedPort(m_passedOverPort);
+        m_portStatus.remembered = m_passedOverPort;
+        m_portStatus.why = PortStatus::words(why.kind);
+        m_portStatus.detail = why.text();
+        logPassedOver(m_passedOverPort, m_portStatus);
+    }
+    ShowPortStatus();
+}
+
+// The log says it in the words of the system, whatever the window's language.
+void TForm1::logPassedOver(const QString &remembered, const PortStatus &used) const
+{
+    const std::optional<PortDevice> device = m_portTable.device(remembered);
+    QString why = QStringLiteral("no device in the port table");
+    if (device) {
+        why = device->path;
+        for (const RefusedDevice &refused : m_refusedDevices) {
+            if (refused.path == device->path) {
+                why += QStringLiteral(": ") + refused.reason;
+            }
+        }
+    }
+    qCWarning(lcPorts).noquote()
+        << QStringLiteral("the remembered port %1 is not among the ports that open (%2); "
+                          "%3 (%4) is used instead")
+               .arg(remembered, why, used.entry, used.device);
+}
+
+void TForm1::ShowPortStatus()
+{
+    // The bar is laid out with the window, before it is first shown.
+    const int width = LabelPort->contentsRect().width();
+    LabelPort->setText(m_portStatus.fitted(LabelPort->fontMetrics(), width));
+    LabelPort->setToolTip(m_portStatus.toolTip());
 }

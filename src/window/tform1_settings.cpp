@@ -27,9 +27,13 @@ void TForm1::WriteAllSettings()
 void TForm1::ReadAllSettings()
 {
     ExecuteCommand(cmdBeginSettingsRead, 0);
-    for (const SettingRow &row : SettingRows()) {
-        if (ExecuteCommand(row.setting->readCode, 0)) {
-            row.upDown->setPosition(m_exchange.ReplyValue());
+    const auto rows = SettingRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (ExecuteCommand(rows[i].setting->readCode, 0)) {
+            rows[i].upDown->setPosition(m_exchange.ReplyValue());
+            // What the heater holds is what an unconfirmed change goes back to: neither the
+            // start value nor an older step of the operator's.
+            LastAccepted[i] = rows[i].upDown->position();
         }
     }
     if (!ExecuteCommand(kCabinFanSetting.readCode, 0)) {

@@ -7,14 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#else
-#include <QFileInfo>
 #endif
 
 namespace {
@@ -98,10 +97,34 @@ void TForm1::showSaveError(const QString &message)
 }
 
 void TForm1::setSaveHooksForTest(std::function<QString()> chooseFile,
-                                 std::function<void(const QString &)> showError)
+                                 std::function<void(const QString &)> showError,
+                                 std::function<bool(const QString &, const QString &)> replaceFile)
 {
     m_chooseFileHook = std::move(chooseFile);
     m_saveErrorHook = std::move(showError);
+    m_replaceFileHook = std::move(replaceFile);
+}
+
+// The file dialog saw the name that was typed, not the .txt name it becomes: a file of that
+// name was never shown to the operator, so it is replaced only when they say so. A name that
+// stays as typed was the operator's own choice in the dialog and is not asked about.
+bool TForm1::mayReplace(const QString &chosen, const QString &fileName)
+{
+    const QFileInfo target(fileName);
+    if (fileName == chosen || !(target.exists() || target.isSymLink())) {
+        return true;
+    }
+    if (m_replaceFileHook) {
+        return m_replaceFileHook(chosen, fileName);
+    }
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("Calvento"),
+                         tr("„%1“ се записва като „%2“, а такъв файл вече има.")
+                             .arg(QFileInfo(chosen).fileName(), target.fileName()),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setInformativeText(
+        tr("Да бъде ли заменен %1?").arg(QDir::toNativeSeparators(fileName)));
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 void TForm1::Image2Click()
@@ -110,7 +133,11 @@ void TForm1::Image2Click()
     if (chosen.isEmpty()) {
         return;
     }
-    const QString error = SaveSummary(SummaryFileName(chosen));
+    const QString fileName = SummaryFileName(chosen);
+    if (!mayReplace(chosen, fileName)) {
+        return;
+    }
+    const QString error = SaveSummary(fileName);
     if (error.isEmpty()) {
         return;
     }

@@ -9,7 +9,7 @@ inline constexpr int kTextPixels = 21;   // tab captions, row and value labels, 
 inline constexpr int kButtonPixels = 19; // button captions
 inline constexpr int kStatusPixels = 29; // the status line
 inline constexpr int kTitlePixels = 37;  // the title "Pyrolinea"
-inline constexpr int kMenuPixels = 15;   // the menu bar
+inline constexpr int kMenuPixels = 15;   // the menu bar and the status bar
 
 inline QFont WindowFont(int pixels)
 {
@@ -33,4 +33,9 @@ inline QFont MenuFont()
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(kMenuPixels);
     return font;
+}
+
+inline QFont StatusBarFont()
+{
+    return MenuFont();
 }

@@ -8,6 +8,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+// How an operator's exchange can fail: refused at once because a poll is waiting for its
+// answer (the click lands during that wait), or sent three times without an answer.
+enum class Failure
+{
+    Busy,
+    Unanswered
+};
+Q_DECLARE_METATYPE(Failure)
+
 // What the operator commands from the window, against the virtual heater.
 class TestOperatorCommands : public QObject
 {
@@ -151,22 +160,48 @@ private slots:
         QVERIFY(w.form->Button1->isEnabled());
     }
 
-    // START pressed while a poll waits for its answer: its exchange is refused, yet the
-    // heater counts as running and its picture starts to blink.
-    void startDuringAPollsWait()
+    void failures_data()
     {
-        QVERIFY(w.link());
-        w.heater->setReplyDelayMs(150);
-        QTimer::singleShot(30, w.form.get(), [this] { w.form->Button1->click(); });
-        w.form->Timer1Timer();
-        QVERIFY(!w.commands().contains(cmdStart));
-        QVERIFY(w.form->isHeaterRunning());
-        const bool titleHidden = w.form->LabelCalvento->isHidden();
-        w.form->Timer3Timer();
-        QCOMPARE(w.form->LabelCalvento->isHidden(), !titleHidden);
-        QCOMPARE(w.form->Image1->isHidden(), !titleHidden);
+        QTest::addColumn<Failure>("failure");
+        QTest::newRow("refused as busy") << Failure::Busy;
+        QTest::newRow("unanswered") << Failure::Unanswered;
     }
 
+    // Clicks the control so that its exchange fails as the row says.
+    void clickFailing(Failure failure, QAbstractButton *control)
+    {
+        if (failure == Failure::Unanswered) {
+            w.heater->setSilent(true);
+            control->click();
+            return;
+        }
+        w.heater->setReplyDelayMs(150);
+        QTimer::singleShot(30, w.form.get(), [control] { control->click(); });
+        w.form->Timer1Timer();
+    }
+
+    // START that the heater did not confirm: the flame must not blink as if it ran. The
+    // enabling is START's all the same.
+    void unconfirmedStartLeavesTheHeaterStopped_data() { failures_data(); }
+
+    void unconfirmedStartLeavesTheHeaterStopped()
+    {
+        QFETCH(Failure, failure);
+        QVERIFY(w.link());
+        clickFailing(failure, w.form->Button1);
+        QCOMPARE(w.commands().count(cmdStart), failure == Failure::Busy ? 0 : 3);
+        QVERIFY(!w.form->isHeaterRunning());
+        if (failure == Failure::Busy) {
+            verifyOnlyEnabled(tuningGroup() << w.form->Button2);
+        } else {
+            QVERIFY(!w.form->isConnected());
+        }
+        // Two blink steps, so that the picture would have been hidden in one of them.
+        w.form->Timer3Timer();
+        QVERIFY(!w.form->Image1->isHidden());
+        w.form->Timer3Timer();
+        QVERIFY(!w.form->Image1->isHidden());
+    }
     void turbineLevelAboveTenIsHeldAtTen_data()
     {
         QTest::addColumn<QString>("upDown");
@@ -204,15 +239,39 @@ private slots:
         QCOMPARE(w.form->rollbackValue(1), 50);
     }
 
+    // The heater holds 40 while the row's start value is 70: a change it does not confirm goes
+    // back to what the link attempt read, 40, so that a later store writes the heater's own
+    // value back and not a value nobody chose.
+    void unconfirmedChangeReturnsToTheHeatersValue_data() { failures_data(); }
+
+    void unconfirmedChangeReturnsToTheHeatersValue()
+    {
+        QFETCH(Failure, failure);
+        HeaterState held = w.heater->state();
+        held.settings[kFuelIgnition] = 40;
+        w.heater->setState(held);
+        QCOMPARE(w.form->rollbackValue(kFuelIgnition), 70);
+        QVERIFY(w.link());
+        QCOMPARE(w.form->UpDown1->position(), 40);
+
+        clickFailing(failure, w.form->UpDown1->rightArrow());
+        QVERIFY(!w.commands().contains(cmdSetFuelIgnition) || failure == Failure::Unanswered);
+        QCOMPARE(w.form->UpDown1->position(), 40);
+        QCOMPARE(w.form->Label17->text(), FrequencyText(40, QLocale()));
+        QCOMPARE(w.form->rollbackValue(kFuelIgnition), 40);
+    }
+
+    // A position set by hand was neither read nor confirmed: an unconfirmed step from it goes
+    // back to the value the link attempt read (the factory 60), not to where it stood.
     void unconfirmedChangeRollsBack()
     {
         QVERIFY(w.link());
-        w.form->UpDown1->setPosition(40); // as if read from the heater: not accepted yet
+        w.form->UpDown1->setPosition(40);
         w.heater->setSilent(true);
         w.form->UpDown1->rightArrow()->click();
-        QCOMPARE(w.form->UpDown1->position(), 70);
-        QCOMPARE(w.form->Label17->text(), FrequencyText(70, QLocale()));
-        QCOMPARE(w.form->rollbackValue(0), 70);
+        QCOMPARE(w.form->UpDown1->position(), 60);
+        QCOMPARE(w.form->Label17->text(), FrequencyText(60, QLocale()));
+        QCOMPARE(w.form->rollbackValue(kFuelIgnition), 60);
         QVERIFY(!w.form->isConnected());
     }
 

@@ -3,6 +3,7 @@
 #include "qt_translation.h"
 #include "settings_summary.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,91 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(bytes.mid(3), (expected.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
         QCOMPARE(bytes.count("\r\n"), 9);
+    }
+
+    // The name the operator typed is not the one written: an existing file of the written
+    // name is replaced only when they say so. A name kept as typed is not asked about.
+    void forcedNameAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("other extension, file there, keep")
+            << "report.log" << true << false << true << false;
+        QTest::newRow("other extension, file there, replace")
+            << "report.log" << true << true << true << true;
+        QTest::newRow("no extension, file there, keep")
+            << "report" << true << false << true << false;
+        QTest::newRow("other extension, no file")
+            << "report.log" << false << false << false << true;
+        QTest::newRow("txt as typed, file there") << "report.txt" << true << false << false << true;
+    }
+
+    void forcedNameAsksBeforeReplacing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, exists);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString chosen = dir.filePath(typed);
+        const QString target = dir.filePath(QStringLiteral("report.txt"));
+        const QByteArray old("unrelated\r\n");
+        if (exists) {
+            writeFile(target, old);
+        }
+        TForm1 form;
+        form.FillSettingsSummary();
+        QStringList questions;
+        QString error;
+        form.setSaveHooksForTest([&] { return chosen; },
+                                 [&](const QString &message) { error = message; },
+                                 [&](const QString &asChosen, const QString &asWritten) {
+                                     questions << asChosen << asWritten;
+                                     return answer;
+                                 });
+        form.Image2Click();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QStringList expected = asked ? QStringList{chosen, target} : QStringList();
+        QCOMPARE(questions, expected);
+        QCOMPARE(readFile(target), replaced ? EncodeSummary(form.Memo1->toPlainText()) : old);
+        QVERIFY(!QFile::exists(chosen) || chosen == target);
+    }
+
+    // The question itself: it names both files, and Enter keeps the file.
+    void replaceQuestionDefaultsToKeeping()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("report.txt"));
+        writeFile(target, "unrelated\r\n");
+        TForm1 form;
+        form.FillSettingsSummary();
+        form.setSaveHooksForTest([&] { return dir.filePath(QStringLiteral("report.log")); },
+                                 [](const QString &) {});
+        QString question;
+        QTimer answerer;
+        answerer.setInterval(10);
+        connect(&answerer, &QTimer::timeout, &form, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                question = box->text() + u'\n' + box->informativeText();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        answerer.start();
+        QTimer::singleShot(5000, &form, [] {
+            if (QWidget *stuck = QApplication::activeModalWidget()) {
+                stuck->close();
+            }
+        });
+        form.Image2Click();
+        QVERIFY2(question.contains(QStringLiteral("report.log")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("report.txt")), qPrintable(question));
+        QCOMPARE(readFile(target), QByteArray("unrelated\r\n"));
     }
 
     // Every row its own value, so any two lines that read each other's up-down show.

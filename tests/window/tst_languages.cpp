@@ -250,6 +250,8 @@ private slots:
                     pixels = kStatusPixels;
                 } else if (widget == form.LabelCalvento) {
                     pixels = kTitlePixels;
+                } else if (widget == form.LabelPort) {
+                    pixels = kMenuPixels;
                 } else if (qobject_cast<QLabel *>(widget) || qobject_cast<QTabBar *>(widget)) {
                     pixels = kTextPixels;
                 } else if (qobject_cast<QPushButton *>(widget)) {

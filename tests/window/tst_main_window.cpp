@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -183,6 +184,11 @@ private slots:
         QCOMPARE(form.Panel1->width(), 814);
         QCOMPARE(form.Panel1->geometry().bottom(), form.centralWidget()->height() - 1);
         QCOMPARE(form.PageControl1->geometry().bottom() + 1, form.Panel1->geometry().top());
+        // The status bar lies under the client area: the window grows by its height alone.
+        QCOMPARE(form.StatusBar1->geometry().top(), form.centralWidget()->geometry().bottom() + 1);
+        QCOMPARE(form.height(), form.menuBar()->height() + 424 + form.StatusBar1->height());
+        QVERIFY(!form.StatusBar1->isSizeGripEnabled());
+        QVERIFY(form.LabelPort->text().isEmpty());
 
         QVERIFY(!form.Timer1.isActive());
         QVERIFY(!form.Timer3.isActive());
