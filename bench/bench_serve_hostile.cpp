@@ -21,12 +21,12 @@
 namespace {
 
 constexpr int kConnections = 32;
-constexpr int kStopAfterMs = 2000;     // the attack settles before the owner's STOP
-constexpr int kStopGiveUpMs = 60'000;  // a STOP not answered 200 by then counts as this long
-constexpr int kIdleWindowMs = 500;     // CPU below kIdleShare over this long is idle
-constexpr double kIdleShare = 0.02;    // of one core
+constexpr int kStopAfterMs = 2000;    // the attack settles before the owner's STOP
+constexpr int kStopGiveUpMs = 60'000; // a STOP not answered 200 by then counts as this long
+constexpr int kIdleWindowMs = 500;    // CPU below kIdleShare over this long is idle
+constexpr double kIdleShare = 0.02;   // of one core
 constexpr int kIdleGiveUpMs = 60'000;
-constexpr int kReconnectMs = 100;      // an attacker whose connection was closed comes back
+constexpr int kReconnectMs = 100;       // an attacker whose connection was closed comes back
 constexpr qint64 kFloodBytes = 8 << 20; // per connection, for the kinds that stream
 
 enum class Kind
@@ -180,8 +180,8 @@ public:
     ~Attacker()
     {
         // Every connection is aborted at once: the attacker leaves.
-        QMetaObject::invokeMethod(m_root, [root = m_root] { delete root; },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_root, [root = m_root] { delete root; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -247,10 +247,11 @@ Stop ownerStop(ServeWorld &world)
     return stop;
 }
 
-// The largest gap between the heater's polls (mode, voltage, temperature) after a time.
+// The largest gap between the heater's polls (mode, voltage, temperature) from a time until
+// now; a phase without a poll is one gap.
 double largestPollGapMs(const VirtualHeater &heater, qint64 fromUs)
 {
-    qint64 last = -1;
+    qint64 last = fromUs;
     qint64 largest = 0;
     for (const HeaterRecord &record : heater.received()) {
         if (record.atUs < fromUs || record.bytes.size() != 6) {
@@ -260,15 +261,10 @@ double largestPollGapMs(const VirtualHeater &heater, qint64 fromUs)
         if (command != 50 && command != 59 && command != 60) {
             continue;
         }
-        if (last >= 0) {
-            largest = std::max(largest, record.atUs - last);
-        }
+        largest = std::max(largest, record.atUs - last);
         last = record.atUs;
     }
-    const qint64 now = VirtualHeater::nowUs();
-    if (last >= 0) {
-        largest = std::max(largest, now - last);
-    }
+    largest = std::max(largest, VirtualHeater::nowUs() - last);
     return double(largest) / 1000.0;
 }
 
@@ -330,9 +326,8 @@ void attackOnce(ServeWorld &world, Kind kind, int seconds, double idleMegabytes)
                        .arg(stop.lastStatus),
                    stop.answerMs, "ms", target("< 1000 ms"),
                    stop.lastStatus == 200 && stop.answerMs < 1000);
-    PrintTargetRow(QStringLiteral("%1: owner's STOP reached the heater").arg(name),
-                   stop.toHeaterMs, "ms", target("< 1000 ms"),
-                   stop.toHeaterMs >= 0 && stop.toHeaterMs < 1000);
+    PrintTargetRow(QStringLiteral("%1: owner's STOP reached the heater").arg(name), stop.toHeaterMs,
+                   "ms", target("< 1000 ms"), stop.toHeaterMs >= 0 && stop.toHeaterMs < 1000);
     PrintTargetRow(QStringLiteral("%1: largest gap between polls").arg(name), gap, "ms",
                    target("< 1200 ms"), gap < 1200);
     PrintTargetRow(QStringLiteral("%1: resident memory above idle, peak").arg(name),

@@ -1,7 +1,9 @@
 #include "heater_requests.h"
 #include "serve_world.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QTest>
 
 // calvento-cli serve as a real process: every route against the virtual heater, and the
@@ -302,6 +304,9 @@ private slots:
             << put(R"({"turbine_burn2": 11})") << 400 << QByteArray() << "out of its range 0..10";
         QTest::newRow("number as text")
             << put(R"({"run_time": "30"})") << 400 << QByteArray() << "whole number";
+        QTest::newRow("a setting given twice")
+            << put(R"({"run_time": 30, "fuel_ignition": 40, "run_time": 99})") << 400
+            << QByteArray() << "run_time is given twice";
         QTest::newRow("fraction") << put(R"({"run_time": 30.5})") << 400 << QByteArray()
                                   << "whole number";
         QTest::newRow("fan mode unknown")
@@ -317,9 +322,10 @@ private slots:
             << request("PUT", "/api/settings", QByteArray(), "Transfer-Encoding: chunked\r\n") +
                    "14\r\n{\"fuel_ignition\":40}\r\n0\r\n\r\n"
             << 411 << QByteArray() << "Content-Length";
+        // Refused by the parser itself, with a short page of its own.
         QTest::newRow("head too large") << request("GET", "/api/status", QByteArray(),
                                                    "X-Padding: " + QByteArray(9000, 'x') + "\r\n")
-                                        << 431 << QByteArray() << "head";
+                                        << 431 << QByteArray() << QString();
         QTest::newRow("wrong method on start")
             << request("GET", "/api/start") << 405 << QByteArray("POST") << "takes POST";
         QTest::newRow("wrong method on settings")
@@ -371,19 +377,72 @@ private slots:
         QCOMPARE(sentSince(from).commands, QList<int>{});
     }
 
-    // Connections beyond the limit are turned away with 503 and come back when others close.
-    void connectionLimit()
+    // One address gets at most its share of the connections, so it cannot keep others out;
+    // beyond the total the server takes no more, until some close. A connection turned away is
+    // closed without an answer.
+    void connectionLimits()
     {
+        const auto connect = [this](const QString &from) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->bind(QHostAddress(from));
+            socket->connectToHost(QStringLiteral("127.0.0.1"), m_world.port);
+            return socket;
+        };
+        // Answered at all: a request, and whatever came before the server closed.
+        const auto answered = [this](QTcpSocket &socket) {
+            if (!socket.waitForConnected(5000)) {
+                return 0;
+            }
+            socket.write(HttpRequestText("GET", "/api/status", m_world.token));
+            QByteArray received;
+            while (socket.waitForReadyRead(3000)) {
+                received += socket.readAll();
+            }
+            return received.startsWith("HTTP/1.1 ") ? received.mid(9, 3).toInt() : 0;
+        };
         std::vector<std::unique_ptr<QTcpSocket>> held;
-        for (int i = 0; i < 32; ++i) {
-            held.push_back(std::make_unique<QTcpSocket>());
-            held.back()->connectToHost(QStringLiteral("127.0.0.1"), m_world.port);
+        for (int i = 0; i < 8; ++i) {
+            held.push_back(connect(QStringLiteral("127.0.0.1")));
             QVERIFY(held.back()->waitForConnected(5000));
         }
-        QCOMPARE(m_world.call("GET", "/api/status").status, 503);
+        QTest::qWait(200);
+        QCOMPARE(answered(*connect(QStringLiteral("127.0.0.1"))), 0);
+        QCOMPARE(answered(*connect(QStringLiteral("127.0.0.2"))), 200);
+        for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+            for (int i = 0; i < 8; ++i) {
+                held.push_back(connect(QString::fromLatin1(from)));
+                QVERIFY(held.back()->waitForConnected(5000));
+            }
+        }
+        QTest::qWait(200);
+        QCOMPARE(answered(*connect(QStringLiteral("127.0.0.5"))), 0);
         held.clear();
-        QVERIFY(QTest::qWaitFor([&] { return m_world.call("GET", "/api/status").status == 200; },
-                                5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return answered(*connect(QStringLiteral("127.0.0.5"))) == 200; }, 5000));
+    }
+
+    // Every byte of the token's hash counts: a wrong token whose hash ends in the same byte as
+    // the right one's is refused like any other.
+    void wrongTokenSharingTheHashsLastByte()
+    {
+        const auto lastByte = [](const QByteArray &token) {
+            return QCryptographicHash::hash(token, QCryptographicHash::Sha256).back();
+        };
+        QByteArray wrong;
+        for (int i = 0; i < 100000 && wrong.isEmpty(); ++i) {
+            const QByteArray candidate =
+                QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                    .rightJustified(16, '0');
+            if (lastByte(candidate) == lastByte(m_world.token)) {
+                wrong = candidate;
+            }
+        }
+        QVERIFY(!wrong.isEmpty());
+        const qsizetype from = mark();
+        const HttpAnswer answer =
+            HttpExchange(m_world.port, HttpRequestText("POST", "/api/start", wrong));
+        QCOMPARE(answer.status, 401);
+        verifyNothingSentSince(from);
     }
 
     // The line goes away under the server: the API says so, a start is refused without a
