@@ -18,3 +18,7 @@ int RunCli(const CliOptions &options);
 // in *failure.
 std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
                                          PortUnit &port, int *failure);
+
+// After a command: the exit status, or 2 with the reason on standard error when the trace of
+// --trace could not be written (a status that tells of a failure already is kept).
+int CheckTrace(FrameTrace &trace, const QString &path, int status);

@@ -12,7 +12,8 @@
 // cabin_fan. A reading not known yet is null.
 
 // {"port_open", "linked", "mode", "mode_name", "voltage_v", "housing_c", "updated"}; updated is
-// local time in ISO 8601 with its offset from UTC (Z for UTC), to the millisecond.
+// local time in ISO 8601 with its offset from UTC (Z for UTC), to the millisecond, of the poll
+// that left this state. The readings are null while the link is down: they are not current.
 QJsonObject StateJson(const HeaterReadings &state);
 // {"fuel_ignition": 70, ..., "cabin_fan": "above50"}: only what the file holds.
 QJsonObject SettingsJson(const HeaterSettingsFile &settings);

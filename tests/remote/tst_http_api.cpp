@@ -2,8 +2,10 @@
 #include "serve_world.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
 
 // calvento-cli serve as a real process: every route against the virtual heater, and the
@@ -445,14 +447,54 @@ private slots:
         verifyNothingSentSince(from);
     }
 
+    // A first run that fails before serving leaves no token behind that nobody was shown; the
+    // run that serves makes it, and every run names the file.
+    void tokenNeverLost()
+    {
+        VirtualHeater heater;
+        QVERIFY(heater.start());
+        QTemporaryDir dir;
+        const QString tokenPath = dir.filePath(QStringLiteral("config/serve-token"));
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        const auto serve = [&](quint16 port) {
+            auto process = std::make_unique<QProcess>();
+            process->start(ServeWorld::program(),
+                           {QStringLiteral("--device"), heater.devicePath(),
+                            QStringLiteral("serve"), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1:%1").arg(port),
+                            QStringLiteral("--token-file"), tokenPath});
+            return process;
+        };
+        const auto failed = serve(taken.serverPort());
+        QVERIFY(failed->waitForFinished(10000));
+        QCOMPARE(failed->exitCode(), 2);
+        QVERIFY(!QFileInfo::exists(tokenPath));
+
+        for (int run = 0; run < 2; ++run) {
+            const auto served = serve(0);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return served->readAllStandardOutput().contains("serving"); }, 10000));
+            QVERIFY(QFileInfo::exists(tokenPath));
+            served->terminate();
+            QVERIFY(served->waitForFinished(10000));
+            QVERIFY2(served->readAllStandardError().contains(tokenPath.toUtf8()),
+                     "the token file is not named");
+        }
+    }
+
     // The line goes away under the server: the API says so, a start is refused without a
     // frame, and the link comes back by itself with the line.
     void lineDrop()
     {
         m_world.heater->dropLine();
         QVERIFY(m_world.waitLinked(false));
-        const HttpAnswer status = m_world.call("GET", "/api/status");
-        QCOMPARE(status.json().value("linked").toBool(), false);
+        // The last readings are not the heater's state any more: none is shown as current.
+        const QJsonObject status = m_world.call("GET", "/api/status").json();
+        QCOMPARE(status.value("linked").toBool(), false);
+        for (const char *reading : {"mode", "mode_name", "voltage_v", "housing_c"}) {
+            QVERIFY2(status.value(reading).isNull(), reading);
+        }
 
         const qsizetype from = mark();
         const HttpAnswer start = m_world.call("POST", "/api/start");
