@@ -120,7 +120,7 @@ class TestHttpLimits : public QObject
 
     // The owner's command from another address; it alternates STOP and START, so the
     // service's repeat window never answers it from the state. True when it was answered 200
-    // and reached the heater.
+    // and reached the heater before the time-out could have freed a connection for it.
     bool ownerCommandGetsThrough()
     {
         const bool stop = m_ownerCommands++ % 2 == 0;
@@ -134,7 +134,7 @@ class TestHttpLimits : public QObject
             return false;
         }
         owner.send(authorised("POST", stop ? "/api/stop" : "/api/start", "Connection: close\r\n"));
-        if (!owner.waitClosed(10000) || owner.statuses() != QList<int>{200}) {
+        if (!owner.waitClosed(kAtOnceMs) || owner.statuses() != QList<int>{200}) {
             qWarning("the owner's command was answered: %s", owner.received().constData());
             return false;
         }
