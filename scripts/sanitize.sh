@@ -8,7 +8,9 @@ scripts/setup.sh --test
 mode=${1:-all}
 
 run_address() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVENTO_SANITIZE=address
+  # The suite is what runs here; the benchmarks and the soak have runs of their own.
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVENTO_SANITIZE=address \
+        -DCALVENTO_BENCH_AND_SOAK=OFF
   cmake --build build-asan -j"$(nproc)"
   ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

@@ -6,13 +6,13 @@ set -euo pipefail
 
 packages=(cmake g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n
           qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools fonts-liberation
-          libmicrohttpd-dev qt6-websockets-dev libmosquitto-dev)
+          libmicrohttpd-dev qt6-websockets-dev libmosquitto-dev ccache)
 case "${1:-}" in
   "") ;;
   --test)
     packages+=(xvfb xauth clang libclang-rt-14-dev clang-format
                dpkg-dev file desktop-file-utils appstream man-db fonts-dejavu-core
-               mosquitto mosquitto-clients chromium systemd)
+               mosquitto mosquitto-clients chromium systemd lintian)
     ;;
   *) echo "usage: $0 [--test]" >&2; exit 2 ;;
 esac

@@ -49,6 +49,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The application's name, not a display name: Qt would append that to the caption.
     QApplication::setApplicationName(QStringLiteral("Calvento"));
+    // Desktops match the window to its desktop entry, icon and AppStream data by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.calvento.Calvento"));
     ApplyTheme(app);
     InstallWindowLanguage(app, commandLine.options().language);
 

@@ -29,6 +29,7 @@ struct CliOptions
     QString traceFile;  // --trace FILE: the frame trace, as the tool writes it
     QString file;       // settings get [FILE], settings set FILE; "-" is standard input/output
     bool json = false;
+    bool names = false; // ports --names
     bool yes = false;
     bool csv = false;
     double intervalSeconds = 1.0;
@@ -41,11 +42,13 @@ struct CliOptions
     QString mqttHost;  // --mqtt HOST:PORT; empty: no MQTT
     quint16 mqttPort = 1883;
     QString mqttCredentials; // --mqtt-credentials FILE
+    QString mqttNode;        // --mqtt-node NAME; empty: the host name and the port
 };
 
 // The command line of calvento-cli, with the habits of every program of the project (see
 // ProgramCommandLine): --help and --version print and end with status 0, a wrong command line
-// prints the error and the usage to standard error and ends with status 2.
+// prints the error and a pointer to --help on standard error and ends with status 2. Its texts
+// are in the language installed before it is made (see cli_language.h).
 class CliCommandLine
 {
 public:

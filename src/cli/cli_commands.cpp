@@ -3,6 +3,7 @@
 #include "atomic_save.h"
 #include "cli_command_line.h"
 #include "cli_output.h"
+#include "cli_text.h"
 #include "exit_status.h"
 #include "frame_trace.h"
 #include "heater_commands.h"
@@ -13,6 +14,7 @@
 #include "port_table.h"
 #include "progress.h"
 #include "readout_format.h"
+#include "request_text.h"
 #include "settings_file.h"
 
 #include <QFile>
@@ -42,18 +44,32 @@ void printJson(const QJsonDocument &document)
 int reportNoAnswer(const PortChoice &choice, const HeaterSession &session,
                    const QString &consequence = QString())
 {
-    PrintError(QStringLiteral("no answer from the heater on %1 to %2 (%3) after three sends%4")
-                   .arg(choice.name(), QLatin1String(CommandName(session.unanswered())))
-                   .arg(session.unanswered())
-                   .arg(consequence.isEmpty() ? QString() : QStringLiteral("; ") + consequence));
+    PrintError(CliText::tr("no answer from the heater on %1 to %2 after three sends%3")
+                   .arg(choice.name(), RequestText(session.unanswered()),
+                        consequence.isEmpty() ? QString() : QStringLiteral("; ") + consequence));
     return kExitNoAnswer;
 }
 
 // --- ports ---
 
+// The names alone open nothing: quick enough for completing a command line.
+void printPortNames(const PortTable &table)
+{
+    for (int number : table.numbers()) {
+        PrintOut(PortEntryName(number) + u'\n');
+    }
+}
+
 int runPorts(const CliOptions &options)
 {
     const PortTable table = PortTable::load();
+    if (options.names) {
+        printPortNames(table);
+        return kExitDone;
+    }
+    if (!options.json) {
+        PrintOut(CliText::tr("PORT\tDEVICE\tDESCRIPTION\tSTATE") + u'\n');
+    }
     QJsonArray ports;
     for (int number : table.numbers()) {
         const PortDevice device = *table.device(number);
@@ -69,7 +85,7 @@ int runPorts(const CliOptions &options)
                                      {QStringLiteral("fix"), availability.fix}});
             continue;
         }
-        QString state = availability.state;
+        QString state = availability.stateText;
         if (!availability.message.isEmpty()) {
             state += QStringLiteral(": ") + availability.message;
         }
@@ -81,8 +97,7 @@ int runPorts(const CliOptions &options)
     if (options.json) {
         printJson(QJsonDocument(ports));
     } else if (table.numbers().isEmpty()) {
-        PrintError(
-            QStringLiteral("the port table is empty: no Devices entry and no serial device"));
+        PrintError(CliText::tr("the port table is empty: no Devices entry and no serial device"));
     }
     return kExitDone;
 }
@@ -98,13 +113,14 @@ int runStatus(const CliOptions &options, const PortChoice &choice, HeaterSession
     if (options.json) {
         printJson(QJsonDocument(QJsonObject{
             {QStringLiteral("mode"), int(status->mode)},
+            {QStringLiteral("mode_key"), ModeKeyJson(status->mode)},
             {QStringLiteral("mode_name"), HeaterModeName(status->mode)},
             {QStringLiteral("voltage_v"), SupplyVolts(status->rawVoltage)},
             {QStringLiteral("housing_c"), int(status->housingTemperature)},
         }));
         return kExitDone;
     }
-    PrintOut(QStringLiteral("mode: %1\nsupply voltage: %2 V\nhousing temperature: %3 °C\n")
+    PrintOut(CliText::tr("mode: %1\nsupply voltage: %2 V\nhousing temperature: %3 °C\n")
                  .arg(ModeText(status->mode), VoltsText(status->rawVoltage))
                  .arg(status->housingTemperature));
     return kExitDone;
@@ -119,33 +135,45 @@ int runStartStop(std::uint8_t command, const PortChoice &choice, HeaterSession &
     if (!mode) {
         return reportNoAnswer(choice, session);
     }
-    PrintOut(QStringLiteral("mode: %1\n").arg(ModeText(*mode)));
+    PrintOut(CliText::tr("mode: %1\n").arg(ModeText(*mode)));
     return kExitDone;
 }
 
 // --- settings ---
 
 // A backup must say what the heater holds, even a value the tool would never send; such a
-// file is refused by settings set until somebody corrects it.
-void warnOutOfRange(const HeaterSettingsFile &file)
+// file is refused by settings set until somebody corrects it, which is told at once.
+void warnUnusable(const HeaterSettingsFile &file)
 {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         const HeaterSetting &setting = kHeaterSettings[i];
         const int value = file.settings[i].value_or(setting.minimum);
         if (value < setting.minimum || value > setting.maximum) {
-            PrintError(QStringLiteral("warning: the heater holds %1=%2, outside %3..%4")
+            PrintError(CliText::tr("warning: the heater holds %1=%2, outside %3..%4; settings "
+                                   "set refuses this until it is corrected")
                            .arg(QLatin1String(setting.name))
                            .arg(value)
                            .arg(setting.minimum)
                            .arg(setting.maximum));
         }
     }
+    if (file.unknownCabinFanCode) {
+        PrintError(CliText::tr("warning: the heater gives the cabin fan mode as %1, neither %2 "
+                               "(%3) nor %4 (%5); written as %6=%1, which settings set refuses "
+                               "until it is corrected")
+                       .arg(*file.unknownCabinFanCode)
+                       .arg(int(CabinFanArgument(CabinFanMode::Above50)))
+                       .arg(QLatin1String(CabinFanModeName(CabinFanMode::Above50)))
+                       .arg(int(CabinFanArgument(CabinFanMode::Constant)))
+                       .arg(QLatin1String(CabinFanModeName(CabinFanMode::Constant)),
+                            QLatin1String(kCabinFanSetting.name)));
+    }
 }
 
 int printSettings(const HeaterSettingsFile &file, const QString &what, const PortChoice &choice,
                   const QString &fileName = QString())
 {
-    warnOutOfRange(file);
+    warnUnusable(file);
     const QByteArray text =
         file.format(QStringLiteral("%1 %2, %3")
                         .arg(what, choice.name(), LocalTimeText(QDateTime::currentDateTime())));
@@ -155,7 +183,7 @@ int printSettings(const HeaterSettingsFile &file, const QString &what, const Por
     }
     QString error;
     if (!SaveAtomically(fileName, text, &error)) {
-        PrintError(QStringLiteral("cannot write %1: %2").arg(fileName, error));
+        PrintError(CliText::tr("cannot write %1: %2").arg(fileName, error));
         return kExitUsage;
     }
     return kExitDone;
@@ -166,9 +194,25 @@ int runSettingsGet(const CliOptions &options, const PortChoice &choice, HeaterSe
     Progress progress;
     const std::optional<HeaterSettingsFile> file = session.readSettings(progress);
     if (!file) {
-        return reportNoAnswer(choice, session, QStringLiteral("nothing written"));
+        return reportNoAnswer(choice, session, CliText::tr("nothing written"));
     }
-    return printSettings(*file, QStringLiteral("Heater settings read from"), choice, options.file);
+    return printSettings(*file, CliText::tr("Heater settings read from"), choice, options.file);
+}
+
+// Every line of a settings file that cannot be used, so that one round of corrections does.
+void reportBadLines(const QString &shownName, const QList<HeaterSettingsFile::Error> &errors)
+{
+    QStringList lines;
+    for (const HeaterSettingsFile::Error &error : errors) {
+        if (error.line == 0) {
+            PrintError(CliText::tr("%1: %2; nothing sent").arg(shownName, error.message));
+            return;
+        }
+        PrintError(QStringLiteral("%1:%2: %3").arg(shownName).arg(error.line).arg(error.message));
+        lines.append(QString::number(error.line));
+    }
+    PrintError(CliText::tr("%1: nothing sent; lines that cannot be used: %2")
+                   .arg(shownName, lines.join(QStringLiteral(", "))));
 }
 
 // What settings set reads: at most as much as the tool's own settings file may hold, from a
@@ -230,18 +274,16 @@ std::optional<QByteArray> readSettingsInput(const QString &fileName, bool standa
 std::optional<HeaterSettingsFile> loadSettingsFile(const QString &fileName)
 {
     const bool standardInput = fileName == kStandardStream;
-    const QString shownName = standardInput ? QStringLiteral("(standard input)") : fileName;
+    const QString shownName = standardInput ? CliText::tr("(standard input)") : fileName;
     QString readError;
     const std::optional<QByteArray> text = readSettingsInput(fileName, standardInput, &readError);
     if (!text) {
-        PrintError(QStringLiteral("cannot read %1: %2").arg(shownName, readError));
+        PrintError(CliText::tr("cannot read %1: %2").arg(shownName, readError));
         return std::nullopt;
     }
-    const auto parsed = HeaterSettingsFile::parse(*text);
-    if (const auto *error = std::get_if<HeaterSettingsFile::Error>(&parsed)) {
-        const QString where =
-            error->line > 0 ? QStringLiteral("%1:%2").arg(shownName).arg(error->line) : shownName;
-        PrintError(QStringLiteral("%1: %2; nothing sent").arg(where, error->message));
+    const auto parsed = HeaterSettingsFile::parseEveryLine(*text);
+    if (const auto *errors = std::get_if<QList<HeaterSettingsFile::Error>>(&parsed)) {
+        reportBadLines(shownName, *errors);
         return std::nullopt;
     }
     return std::get<HeaterSettingsFile>(parsed);
@@ -254,40 +296,40 @@ int runSettingsSet(const HeaterSettingsFile &file, const PortChoice &choice, Hea
     const HeaterSession::SettingsWrite written = session.writeAndStoreSettings(file, progress);
     switch (written.result) {
     case Result::NoAnswer:
-        return reportNoAnswer(choice, session, QStringLiteral("nothing stored"));
+        return reportNoAnswer(choice, session, CliText::tr("nothing stored"));
     case Result::Mismatch:
-        PrintError(QStringLiteral("the heater answered %1 with %2, not %3 as sent; nothing stored")
+        PrintError(CliText::tr("the heater answered %1 with %2, not %3 as sent; nothing stored")
                        .arg(QLatin1String(written.name))
                        .arg(written.answer)
                        .arg(written.sent));
         return kExitMismatch;
     case Result::StoreUnanswered:
         return reportNoAnswer(choice, session,
-                              QStringLiteral("whether the heater stored the settings is unknown"));
+                              CliText::tr("whether the heater stored the settings is unknown"));
     case Result::Stored:
         break;
     }
     const std::optional<HeaterSettingsFile> readBack = session.readSettings(progress);
     if (!readBack) {
-        return reportNoAnswer(choice, session, QStringLiteral("the settings were stored"));
+        return reportNoAnswer(choice, session, CliText::tr("the settings were stored"));
     }
-    return printSettings(*readBack, QStringLiteral("Heater settings stored and read back from"),
+    return printSettings(*readBack, CliText::tr("Heater settings stored and read back from"),
                          choice);
 }
 
 int runReset(const PortChoice &choice, HeaterSession &session)
 {
     Progress progress;
-    progress.show(QStringLiteral("restoring the factory settings"));
+    progress.show(CliText::tr("restoring the factory settings"));
     if (!session.ask(cmdFactoryReset)) {
         progress.clear();
         return reportNoAnswer(choice, session);
     }
     const std::optional<HeaterSettingsFile> file = session.readSettings(progress);
     if (!file) {
-        return reportNoAnswer(choice, session, QStringLiteral("the factory reset was answered"));
+        return reportNoAnswer(choice, session, CliText::tr("the factory reset was answered"));
     }
-    return printSettings(*file, QStringLiteral("Factory settings read from"), choice);
+    return printSettings(*file, CliText::tr("Factory settings read from"), choice);
 }
 
 // --- the commands that talk to the heater ---
@@ -303,9 +345,9 @@ int runWithHeater(const CliOptions &options)
         }
     }
     if (options.command == CliCommand::Reset && !options.yes) {
-        PrintError(QStringLiteral("reset replaces the heater's current and stored settings with "
-                                  "its factory settings and cannot be undone; back them up "
-                                  "with \"settings get FILE\", then run \"reset --yes\""));
+        PrintError(CliText::tr("reset replaces the heater's current and stored settings with "
+                               "its factory settings and cannot be undone; back them up "
+                               "with \"settings get FILE\", then run \"reset --yes\""));
         return kExitUsage;
     }
 
@@ -360,6 +402,17 @@ int CheckTrace(FrameTrace &trace, const QString &path, int status)
 std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
                                          PortUnit &port, int *failure)
 {
+    std::optional<PortChoice> choice = ChoosePortWithTrace(options, trace, port, failure);
+    if (choice && !choice->open(port)) {
+        *failure = kExitPort;
+        return std::nullopt;
+    }
+    return choice;
+}
+
+std::optional<PortChoice> ChoosePortWithTrace(const CliOptions &options, FrameTrace &trace,
+                                              PortUnit &port, int *failure)
+{
     std::optional<PortChoice> choice = PortChoice::fromOptions(options, failure);
     if (!choice) {
         return std::nullopt;
@@ -368,15 +421,11 @@ std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &
         QString error;
         if (!trace.open(options.traceFile, &error)) {
             PrintError(
-                QStringLiteral("cannot open the trace file %1: %2").arg(options.traceFile, error));
+                CliText::tr("cannot open the trace file %1: %2").arg(options.traceFile, error));
             *failure = kExitUsage;
             return std::nullopt;
         }
         port.setTrace(&trace);
-    }
-    if (!choice->open(port)) {
-        *failure = kExitPort;
-        return std::nullopt;
     }
     return choice;
 }

@@ -1,5 +1,6 @@
 #include "cli_output.h"
 
+#include "heater_commands.h"
 #include "readout_format.h"
 
 #include <cstdio>
@@ -21,8 +22,34 @@ void PrintOut(const QString &text)
     PrintOutBytes(text.toUtf8());
 }
 
+namespace {
+
+// Whether standard error holds a progress line that no line end has closed yet.
+bool g_progressLineOpen = false;
+
+} // namespace
+
+void ShowProgressLine(const QByteArray &text)
+{
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+    std::fflush(stderr);
+    g_progressLineOpen = true;
+}
+
+void CloseProgressLine(const char *ending)
+{
+    if (!g_progressLineOpen) {
+        return;
+    }
+    std::fputs(ending, stderr);
+    std::fflush(stderr);
+    g_progressLineOpen = false;
+}
+
 void PrintError(const QString &message)
 {
+    // The step under way stays in view above the message that ends it.
+    CloseProgressLine("\n");
     const QByteArray line = QStringLiteral("calvento-cli: %1\n").arg(message).toUtf8();
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
     std::fflush(stderr);
@@ -47,6 +74,12 @@ QString ModeText(std::uint8_t mode)
 {
     const QString name = HeaterModeName(mode);
     return name.isEmpty() ? QString::number(mode) : QStringLiteral("%1 %2").arg(mode).arg(name);
+}
+
+QJsonValue ModeKeyJson(std::uint8_t mode)
+{
+    const char *key = HeaterModeKey(mode);
+    return key ? QJsonValue(QLatin1String(key)) : QJsonValue(QJsonValue::Null);
 }
 
 QString VoltsText(std::uint8_t raw)

@@ -1,5 +1,6 @@
 #include "heater_session.h"
 
+#include "cli_text.h"
 #include "heater_commands.h"
 #include "progress.h"
 
@@ -28,25 +29,29 @@ std::optional<HeaterStatus> HeaterSession::readStatus()
 std::optional<HeaterSettingsFile> HeaterSession::readSettings(Progress &progress)
 {
     constexpr int kReads = int(kSettingCount) + 1;
-    progress.show(QStringLiteral("starting the settings read"));
+    progress.show(CliText::tr("starting the settings read"));
     if (!ask(cmdBeginSettingsRead)) {
         return std::nullopt;
     }
     HeaterSettingsFile file;
     for (std::size_t i = 0; i < kSettingCount; ++i) {
-        progress.show(QStringLiteral("reading setting %1 of %2").arg(i + 1).arg(kReads));
+        progress.show(CliText::tr("reading setting %1 of %2").arg(i + 1).arg(kReads));
         const auto value = ask(kHeaterSettings[i].readCode);
         if (!value) {
             return std::nullopt;
         }
         file.settings[i] = *value;
     }
-    progress.show(QStringLiteral("reading setting %1 of %1").arg(kReads));
+    progress.show(CliText::tr("reading setting %1 of %2").arg(kReads).arg(kReads));
     const auto fanMode = ask(kCabinFanSetting.readCode);
     if (!fanMode) {
         return std::nullopt;
     }
     file.cabinFan = CabinFanModeOf(*fanMode);
+    if (*fanMode != CabinFanArgument(CabinFanMode::Above50) &&
+        *fanMode != CabinFanArgument(CabinFanMode::Constant)) {
+        file.unknownCabinFanCode = *fanMode;
+    }
     progress.clear();
     return file;
 }
@@ -92,7 +97,7 @@ HeaterSession::SettingsWrite HeaterSession::writeAndStoreSettings(const HeaterSe
     const QList<SettingWrite> writes = writesOf(file);
     for (qsizetype i = 0; i < writes.size(); ++i) {
         const SettingWrite &write = writes[i];
-        progress.show(QStringLiteral("writing setting %1 of %2").arg(i + 1).arg(writes.size()));
+        progress.show(CliText::tr("writing setting %1 of %2").arg(i + 1).arg(writes.size()));
         const std::optional<std::uint8_t> answer = ask(write.code, write.argument);
         if (!answer) {
             progress.clear();
@@ -103,7 +108,7 @@ HeaterSession::SettingsWrite HeaterSession::writeAndStoreSettings(const HeaterSe
             return {Result::Mismatch, write.name, write.argument, *answer};
         }
     }
-    progress.show(QStringLiteral("storing the settings in the heater"));
+    progress.show(CliText::tr("storing the settings in the heater"));
     if (!ask(cmdStoreSettings)) {
         progress.clear();
         return {Result::StoreUnanswered};

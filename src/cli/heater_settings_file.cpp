@@ -1,5 +1,7 @@
 #include "heater_settings_file.h"
 
+#include "cli_text.h"
+
 #include <QStringList>
 #include <QStringView>
 
@@ -34,12 +36,12 @@ struct LineReader
     {
         const HeaterSetting &setting = kHeaterSettings[index];
         if (!isWholeNumber(value)) {
-            return QStringLiteral("%1 takes a whole number, not \"%2\"")
+            return CliText::tr("%1 takes a whole number, not \"%2\"")
                 .arg(QLatin1String(setting.name), value);
         }
         const int number = value.toInt();
         if (number < setting.minimum || number > setting.maximum) {
-            return QStringLiteral("%1=%2 is out of its range %3..%4")
+            return CliText::tr("%1=%2 is out of its range %3..%4")
                 .arg(QLatin1String(setting.name))
                 .arg(number)
                 .arg(setting.minimum)
@@ -54,7 +56,7 @@ struct LineReader
     {
         const std::optional<CabinFanMode> mode = CabinFanModeFromName(value);
         if (!mode) {
-            return QStringLiteral("%1 takes %2 or %3, not \"%4\"")
+            return CliText::tr("%1 takes %2 or %3, not \"%4\"")
                 .arg(QLatin1String(kCabinFanSetting.name),
                      QLatin1String(CabinFanModeName(CabinFanMode::Above50)),
                      QLatin1String(CabinFanModeName(CabinFanMode::Constant)), value);
@@ -68,21 +70,21 @@ struct LineReader
     {
         const qsizetype equals = text.indexOf(u'=');
         if (equals < 0) {
-            return QStringLiteral("not a name=value line: \"%1\"").arg(text);
+            return CliText::tr("not a name=value line: \"%1\"").arg(text);
         }
         const QStringView name = text.left(equals).trimmed();
         const QStringView value = text.mid(equals + 1).trimmed();
         if (name.isEmpty()) {
-            return QStringLiteral("no name before \"=\"");
+            return CliText::tr("no name before \"=\"");
         }
         const std::optional<std::size_t> index = SettingIndexOfName(name);
         const bool cabinFan = name == QLatin1String(kCabinFanSetting.name);
         if (!index && !cabinFan) {
-            return QStringLiteral("unknown setting \"%1\"").arg(name);
+            return CliText::tr("unknown setting \"%1\"").arg(name);
         }
         const int earlier = givenOn[cabinFan ? kSettingCount : *index];
         if (earlier != kNoLine) {
-            return QStringLiteral("%1 is given twice, first on line %2").arg(name).arg(earlier);
+            return CliText::tr("%1 is given twice, first on line %2").arg(name).arg(earlier);
         }
         return cabinFan ? takeCabinFan(value, line) : takeSetting(*index, value, line);
     }
@@ -90,14 +92,15 @@ struct LineReader
 
 } // namespace
 
-std::variant<HeaterSettingsFile, HeaterSettingsFile::Error>
-HeaterSettingsFile::parse(const QByteArray &text)
+std::variant<HeaterSettingsFile, QList<HeaterSettingsFile::Error>>
+HeaterSettingsFile::parseEveryLine(const QByteArray &text)
 {
     QString whole = QString::fromUtf8(text);
     if (whole.startsWith(QChar(0xFEFF))) {
         whole.remove(0, 1);
     }
     LineReader reader;
+    QList<Error> errors;
     const QStringList lines = whole.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView line = QStringView(lines[i]).trimmed();
@@ -106,13 +109,26 @@ HeaterSettingsFile::parse(const QByteArray &text)
         }
         const int number = int(i + 1);
         if (const std::optional<QString> problem = reader.take(line, number)) {
-            return Error{number, *problem};
+            errors.append(Error{number, *problem});
         }
     }
+    if (!errors.isEmpty()) {
+        return errors;
+    }
     if (reader.file.isEmpty()) {
-        return Error{kNoLine, QStringLiteral("the file gives no setting")};
+        return QList<Error>{Error{kNoLine, CliText::tr("the file gives no setting")}};
     }
     return reader.file;
+}
+
+std::variant<HeaterSettingsFile, HeaterSettingsFile::Error>
+HeaterSettingsFile::parse(const QByteArray &text)
+{
+    auto parsed = parseEveryLine(text);
+    if (const auto *errors = std::get_if<QList<Error>>(&parsed)) {
+        return errors->constFirst();
+    }
+    return std::get<HeaterSettingsFile>(parsed);
 }
 
 QByteArray HeaterSettingsFile::format(const QString &comment) const
@@ -125,7 +141,11 @@ QByteArray HeaterSettingsFile::format(const QString &comment) const
                         .arg(*settings[i]);
         }
     }
-    if (cabinFan) {
+    if (unknownCabinFanCode) {
+        text += QStringLiteral("%1=%2\n")
+                    .arg(QLatin1String(kCabinFanSetting.name))
+                    .arg(*unknownCabinFanCode);
+    } else if (cabinFan) {
         text += QStringLiteral("%1=%2\n").arg(QLatin1String(kCabinFanSetting.name),
                                               QLatin1String(CabinFanModeName(*cabinFan)));
     }

@@ -3,6 +3,7 @@
 #include "heater_settings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -15,6 +16,9 @@ struct HeaterSettingsFile
 {
     std::array<std::optional<int>, kSettingCount> settings;
     std::optional<CabinFanMode> cabinFan;
+    // The heater's answer for the cabin fan mode when it is neither mode's code (255, 0): a
+    // backup writes it as it came, a number that no settings file takes.
+    std::optional<int> unknownCabinFanCode;
 
     struct Error
     {
@@ -22,8 +26,10 @@ struct HeaterSettingsFile
         QString message;
     };
 
-    // Reads the whole text; the first line that is not right stops it. A file that gives
-    // nothing at all is refused too, on line 0.
+    // Reads the whole text and refuses it with every line that is not right, in line order. A
+    // file that gives nothing at all is refused too, on line 0.
+    static std::variant<HeaterSettingsFile, QList<Error>> parseEveryLine(const QByteArray &text);
+    // The same, refused with the first line that is not right.
     static std::variant<HeaterSettingsFile, Error> parse(const QByteArray &text);
 
     // The comment first, then every setting this holds, in table order; each line ends in LF.

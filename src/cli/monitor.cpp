@@ -2,7 +2,9 @@
 
 #include "cli_command_line.h"
 #include "cli_output.h"
+#include "cli_text.h"
 #include "exit_status.h"
+#include "heater_commands.h"
 #include "heater_session.h"
 #include "readout_format.h"
 #include "stop_signals.h"
@@ -14,8 +16,15 @@
 
 namespace {
 
-const char kCsvHeader[] = "time,mode,mode_name,voltage_v,housing_c\n";
-const QString kNoAnswer = QStringLiteral("no answer");
+// The names of the columns are keys for scripts, English in every language; mode_key is the
+// mode's stable key, mode_name its name as shown.
+const char kCsvHeader[] = "time,mode,mode_key,mode_name,voltage_v,housing_c\n";
+const QString kNoAnswerKey = QStringLiteral("no_answer");
+
+QString noAnswer()
+{
+    return CliText::tr("no answer");
+}
 
 // A mode name holds no comma or quote today; quote it all the same if one ever does.
 QString csvField(const QString &text)
@@ -72,7 +81,7 @@ void Monitor::waitForLine()
     if (m_lineUp || m_stopRequested) {
         return;
     }
-    PrintError(QStringLiteral("%1: the line is gone; waiting for it")
+    PrintError(CliText::tr("%1: the line is gone; waiting for it")
                    .arg(LocalTimeText(QDateTime::currentDateTime())));
     QEventLoop loop;
     m_waiting = &loop;
@@ -81,8 +90,8 @@ void Monitor::waitForLine()
     }
     m_waiting = nullptr;
     if (m_lineUp) {
-        PrintError(QStringLiteral("%1: the line is back")
-                       .arg(LocalTimeText(QDateTime::currentDateTime())));
+        PrintError(
+            CliText::tr("%1: the line is back").arg(LocalTimeText(QDateTime::currentDateTime())));
     }
 }
 
@@ -91,21 +100,23 @@ void Monitor::printRow(const QDateTime &time, const std::optional<HeaterStatus> 
     const QString when = LocalTimeText(time);
     if (m_options.csv) {
         if (!status) {
-            PrintOut(QStringLiteral("%1,,%2,,\n").arg(when, kNoAnswer));
+            PrintOut(QStringLiteral("%1,,%2,%3,,\n").arg(when, kNoAnswerKey, csvField(noAnswer())));
             return;
         }
-        PrintOut(QStringLiteral("%1,%2,%3,%4,%5\n")
+        const char *key = HeaterModeKey(status->mode);
+        PrintOut(QStringLiteral("%1,%2,%3,%4,%5,%6\n")
                      .arg(when)
                      .arg(status->mode)
-                     .arg(csvField(HeaterModeName(status->mode)), VoltsText(status->rawVoltage))
+                     .arg(key ? QLatin1String(key) : QLatin1String(),
+                          csvField(HeaterModeName(status->mode)), VoltsText(status->rawVoltage))
                      .arg(status->housingTemperature));
         return;
     }
     if (!status) {
-        PrintOut(QStringLiteral("%1  %2\n").arg(when, kNoAnswer));
+        PrintOut(QStringLiteral("%1  %2\n").arg(when, noAnswer()));
         return;
     }
-    PrintOut(QStringLiteral("%1  mode %2  %3 V  %4 °C\n")
+    PrintOut(CliText::tr("%1  mode %2  %3 V  %4 °C\n")
                  .arg(when, ModeText(status->mode), VoltsText(status->rawVoltage))
                  .arg(status->housingTemperature));
 }

@@ -2,6 +2,7 @@
 
 #include "cli_command_line.h"
 #include "cli_output.h"
+#include "cli_text.h"
 #include "exit_status.h"
 #include "port_diagnosis.h"
 #include "port_names.h"
@@ -16,8 +17,8 @@ std::optional<PortChoice> fromTable(const QString &entry, int *failure)
     const QString canonical = PortEntryName(PortNumberOf(entry));
     const std::optional<PortDevice> device = PortTable::load().device(canonical);
     if (!device) {
-        PrintError(QStringLiteral("%1 is not in the port table: no Devices entry and no serial "
-                                  "device has that number (calvento-cli ports lists them)")
+        PrintError(CliText::tr("%1 is not in the port table: no Devices entry and no serial "
+                               "device has that number (calvento-cli ports lists them)")
                        .arg(canonical));
         *failure = kExitPort;
         return std::nullopt;
@@ -25,27 +26,46 @@ std::optional<PortChoice> fromTable(const QString &entry, int *failure)
     return PortChoice{canonical, device->path};
 }
 
-QString stateName(PortFailure kind)
+// The state of a port: its stable key, as JSON carries it, and its shown name.
+std::pair<QString, QString> stateOf(PortFailure kind)
 {
     switch (kind) {
     case PortFailure::NoGroupAccess:
     case PortFailure::NoAccess:
-        return QStringLiteral("no permission");
+        return {QStringLiteral("no permission"), CliText::tr("no permission")};
     case PortFailure::InUse:
-        return QStringLiteral("in use");
+        return {QStringLiteral("in use"), CliText::tr("in use")};
     case PortFailure::StaleLock:
-        return QStringLiteral("stale lock");
+        return {QStringLiteral("stale lock"), CliText::tr("stale lock")};
     case PortFailure::NotSerial:
-        return QStringLiteral("not a serial device");
+        return {QStringLiteral("not a serial device"), CliText::tr("not a serial device")};
     case PortFailure::Gone:
-        return QStringLiteral("missing");
+        return {QStringLiteral("missing"), CliText::tr("missing")};
     case PortFailure::Other:
         break;
     }
-    return QStringLiteral("cannot open");
+    return {QStringLiteral("cannot open"), CliText::tr("cannot open")};
+}
+
+// The diagnosis as this program tells it: a port held through a lock file is told by its
+// holder, without Qt's words about the lock.
+PortDiagnosis diagnose(const QString &device, QSerialPort::SerialPortError error,
+                       const QString &systemReason)
+{
+    const PortOpenFacts facts = gatherPortOpenFacts(device, error, systemReason);
+    PortDiagnosis diagnosis = diagnosePortOpen(facts);
+    if (refusedByLockFile(facts, diagnosis)) {
+        diagnosis.reason.clear();
+    }
+    return diagnosis;
 }
 
 } // namespace
+
+QString PortFailureName(PortFailure kind)
+{
+    return stateOf(kind).first;
+}
 
 QString PortChoice::name() const
 {
@@ -62,8 +82,8 @@ std::optional<PortChoice> PortChoice::fromOptions(const CliOptions &options, int
     }
     const std::optional<QString> remembered = UserSettings::port();
     if (!remembered || PortNumberOf(*remembered) == 0) {
-        PrintError(QStringLiteral("no port given and none remembered by the tool; name one with "
-                                  "--port COMn or --device PATH"));
+        PrintError(CliText::tr("no port given and none remembered by the tool; name one with "
+                               "--port COMn or --device PATH"));
         *failure = kExitPort;
         return std::nullopt;
     }
@@ -72,12 +92,20 @@ std::optional<PortChoice> PortChoice::fromOptions(const CliOptions &options, int
 
 bool PortChoice::open(PortUnit &port) const
 {
+    PortDiagnosis diagnosis;
+    if (tryOpen(port, &diagnosis)) {
+        return true;
+    }
+    PrintError(CliText::tr("cannot open %1\n%2").arg(name(), diagnosis.text()));
+    return false;
+}
+
+bool PortChoice::tryOpen(PortUnit &port, PortDiagnosis *why) const
+{
     if (port.OpenDevice(device)) {
         return true;
     }
-    const PortDiagnosis diagnosis =
-        diagnosePortOpen(device, port.lastOpenError(), port.lastOpenErrorText());
-    PrintError(QStringLiteral("cannot open %1\n%2").arg(name(), diagnosis.text()));
+    *why = diagnose(device, port.lastOpenError(), port.lastOpenErrorText());
     return false;
 }
 
@@ -86,8 +114,11 @@ PortAvailability PortAvailability::of(const QString &devicePath)
     QString systemReason;
     const QSerialPort::SerialPortError error = PortUnit::ProbeDevice(devicePath, &systemReason);
     if (error == QSerialPort::NoError) {
-        return {true, QStringLiteral("ok"), {}, {}, {}};
+        return {true, QStringLiteral("ok"), CliText::tr("ok"), {}, {}, {}};
     }
-    const PortDiagnosis diagnosis = diagnosePortOpen(devicePath, error, systemReason);
-    return {false, stateName(diagnosis.kind), diagnosis.message, systemReason, diagnosis.fix};
+    const PortDiagnosis diagnosis = diagnose(devicePath, error, systemReason);
+    const auto [state, stateText] = stateOf(diagnosis.kind);
+    // The system's words alone, where the diagnosis keeps them.
+    const QString reason = diagnosis.reason.isEmpty() ? QString() : systemReason;
+    return {false, state, stateText, diagnosis.message, reason, diagnosis.fix};
 }

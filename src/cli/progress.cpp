@@ -2,8 +2,6 @@
 
 #include "cli_output.h"
 
-#include <cstdio>
-
 namespace {
 
 // Back to the start of the line, then erase it to its end.
@@ -25,9 +23,7 @@ void Progress::show(const QString &text)
     if (!m_enabled) {
         return;
     }
-    const QByteArray line = kWipeLine + text.toUtf8() + " ...";
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-    std::fflush(stderr);
+    ShowProgressLine(kWipeLine + text.toUtf8() + " ...");
     m_shown = true;
 }
 
@@ -36,7 +32,6 @@ void Progress::clear()
     if (!m_shown) {
         return;
     }
-    std::fputs(kWipeLine, stderr);
-    std::fflush(stderr);
+    CloseProgressLine(kWipeLine);
     m_shown = false;
 }

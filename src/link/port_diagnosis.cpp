@@ -314,6 +314,12 @@ PortDiagnosis diagnosePortOpen(const QString &device, QSerialPort::SerialPortErr
     return diagnosePortOpen(gatherPortOpenFacts(device, error, systemReason));
 }
 
+bool refusedByLockFile(const PortOpenFacts &facts, const PortDiagnosis &diagnosis)
+{
+    return facts.lock &&
+           (diagnosis.kind == PortFailure::InUse || diagnosis.kind == PortFailure::StaleLock);
+}
+
 int failureRank(PortFailure kind)
 {
     return int(kind);

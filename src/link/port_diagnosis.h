@@ -92,6 +92,11 @@ PortDiagnosis diagnosePortOpen(const PortOpenFacts &facts);
 PortDiagnosis diagnosePortOpen(const QString &device, QSerialPort::SerialPortError error,
                                const QString &systemReason);
 
+// Whether a lock file refused the open (QSerialPort takes the lock before it opens the device).
+// What the opener says then ("Permission error while locking the device") is Qt's, not the
+// system's, and sends the user after permissions; the message names the lock and its holder.
+bool refusedByLockFile(const PortOpenFacts &facts, const PortDiagnosis &diagnosis);
+
 // The lock file QSerialPort uses for a device path: LCK.. and the path without /dev/, its
 // slashes made underscores, in the first of /var/lock, /etc/locks, /var/spool/locks,
 // /var/spool/uucp and the temporary folder that is readable and either holds the file or

@@ -3,13 +3,24 @@
 #include "calvento_version.h"
 #include "port_names.h"
 
+#include <QCoreApplication>
 #include <cstdio>
+
+namespace {
+
+// English texts; calvento-cli brings their Bulgarian translation.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(ProgramCommandLine)
+};
+
+} // namespace
 
 ProgramCommandLine::ProgramCommandLine(const QString &programName, const QString &description)
     : m_programName(programName), m_helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                               QStringLiteral("Show this help and exit.")),
+                                               Texts::tr("Show this help and exit.")),
       m_versionOption({QStringLiteral("v"), QStringLiteral("version")},
-                      QStringLiteral("Show the version and exit."))
+                      Texts::tr("Show the version and exit."))
 {
     m_parser.setApplicationDescription(description);
     m_parser.addOption(m_helpOption);
@@ -21,7 +32,7 @@ bool ProgramCommandLine::parse(const QStringList &arguments)
     if (!m_parser.parse(arguments)) {
         setUsageError(m_parser.errorText());
     } else if (!m_positionalAccepted && !m_parser.positionalArguments().isEmpty()) {
-        setUsageError(QStringLiteral("Unexpected argument '%1'.")
+        setUsageError(Texts::tr("Unexpected argument '%1'.")
                           .arg(m_parser.positionalArguments().constFirst()));
     } else if (m_parser.isSet(m_helpOption)) {
         m_outcome = Outcome::Help;
@@ -45,7 +56,7 @@ QString ProgramCommandLine::portValue(const QString &optionName)
     const QString port = m_parser.value(optionName);
     const int number = PortNumberOf(port);
     if (number == 0) {
-        setUsageError(QStringLiteral("--%1 takes a port such as COM3 (COM1..COM255), not '%2'.")
+        setUsageError(Texts::tr("--%1 takes a port such as COM3 (COM1..COM255), not '%2'.")
                           .arg(optionName, port));
         return {};
     }
@@ -65,6 +76,11 @@ QString ProgramCommandLine::message() const
     case Outcome::Version:
         return QStringLiteral("%1 %2\n").arg(m_programName, QLatin1String(kCalventoVersion));
     case Outcome::UsageError:
+        if (m_shortUsageErrors) {
+            return QStringLiteral("%1: %2\n%3\n")
+                .arg(m_programName, m_error,
+                     Texts::tr("Try '%1 --help' for more information.").arg(m_programName));
+        }
         return QStringLiteral("%1: %2\n\n%3").arg(m_programName, m_error, m_parser.helpText());
     case Outcome::Run:
         break;

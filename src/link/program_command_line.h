@@ -23,6 +23,9 @@ public:
     // parse(); any other refuses every argument that is not an option.
     void acceptPositionalArguments() { m_positionalAccepted = true; }
 
+    // A wrong command line then prints the error and a pointer to --help, not the whole help.
+    void setShortUsageErrors() { m_shortUsageErrors = true; }
+
     // Parses the arguments, the program's own name first. False when the program is to end
     // instead of running; finish() then says why.
     bool parse(const QStringList &arguments);
@@ -34,7 +37,8 @@ public:
 
     bool runs() const { return m_outcome == Outcome::Run; }
     int exitStatus() const;
-    // What finish() prints: the help or the version line, or the error followed by the usage.
+    // What finish() prints: the help or the version line, or the error followed by the usage
+    // (or by the pointer to --help).
     // The usage line names the program as it was started, so it needs a QCoreApplication.
     QString message() const;
     // Prints message() to standard output (status 0) or standard error; returns the status.
@@ -55,5 +59,6 @@ private:
     QCommandLineOption m_versionOption;
     Outcome m_outcome = Outcome::Run;
     bool m_positionalAccepted = false;
+    bool m_shortUsageErrors = false;
     QString m_error;
 };

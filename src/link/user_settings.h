@@ -21,8 +21,8 @@ public:
     // stored; the reason has then been reported.
     static bool savePort(const QString &entry);
 
-    // The language the user chose for the window ("Language", for example en); nothing when
-    // it is missing or empty. The tool never writes it.
+    // The language the user chose for the window and calvento-cli ("Language", for example
+    // en); nothing when it is missing or empty. The tool never writes it.
     static std::optional<QString> language();
 
     // COM number to device path, as the user wrote them; malformed entries are skipped.

@@ -33,6 +33,19 @@ HeaterService::HeaterService(QObject *parent) : QObject(parent)
 
 HeaterService::~HeaterService() = default;
 
+void HeaterService::setServedHeater(const ServedHeater &heater)
+{
+    m_state.heater = std::make_shared<const ServedHeater>(heater);
+}
+
+void HeaterService::startPollingWhenOpen(PortOpener opener, const QString &why)
+{
+    m_opener = std::move(opener);
+    // Told by the caller already; logged here only when it changes.
+    m_state.portProblem = why;
+    startPolling();
+}
+
 void HeaterService::startPolling()
 {
     m_polling = true;
@@ -157,6 +170,10 @@ void HeaterService::runNext()
 
 void HeaterService::tick()
 {
+    if (m_opener && !m_session.port().PortOpen() && !tryOpenPort()) {
+        record();
+        return;
+    }
     if (!m_session.port().PortOpen() || !m_state.portOpen) {
         // While the line is gone nothing is sent; the tick still tells who listens.
         record();
@@ -213,6 +230,7 @@ bool HeaterService::readAllSettings()
         return false;
     }
     m_settings = std::move(settings);
+    emit settingsChanged();
     return true;
 }
 
@@ -240,6 +258,8 @@ std::optional<std::uint8_t> HeaterService::ask(std::uint8_t command)
     const std::optional<std::uint8_t> answer = m_session.ask(command);
     if (!answer) {
         setLinked(false);
+    } else if (command == cmdGetMode || command == cmdGetVoltage || command == cmdGetHousingTemp) {
+        m_state.lastReading = QDateTime::currentDateTime();
     }
     return answer;
 }
@@ -259,12 +279,46 @@ void HeaterService::setLineUp(bool up)
 {
     m_state.portOpen = up;
     if (!up) {
+        setPortProblem(QStringLiteral("the line went away (adapter pulled?); reopening it about "
+                                      "once a second"));
         setLinked(false);
         return;
     }
+    setPortProblem(QString());
     // A line that came back is tried at once rather than at the next tick.
     m_tickWaiting = true;
     scheduleNext();
+}
+
+// The port that did not open at start is tried again once a tick, as the port unit retries a
+// line that went away later.
+bool HeaterService::tryOpenPort()
+{
+    QString why;
+    if (!m_opener(&why)) {
+        setPortProblem(why);
+        return false;
+    }
+    m_opener = nullptr;
+    m_state.portOpen = true;
+    setPortProblem(QString());
+    m_pollPhase = 0;
+    return true;
+}
+
+// Logged when it changes, so a port that stays away says so once.
+void HeaterService::setPortProblem(const QString &why)
+{
+    if (m_state.portProblem == why) {
+        return;
+    }
+    const QString now = LocalTimeText(QDateTime::currentDateTime());
+    if (why.isEmpty()) {
+        qCInfo(lcRemote).noquote() << QStringLiteral("%1 port open").arg(now);
+    } else {
+        qCWarning(lcRemote).noquote() << QStringLiteral("%1 port not open: %2").arg(now, why);
+    }
+    m_state.portProblem = why;
 }
 
 void HeaterService::record()

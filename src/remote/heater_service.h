@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Who asked for a command from outside, for the log: "http 192.168.1.20" or "mqtt ...".
@@ -21,6 +22,15 @@ struct CommandOrigin
     QString text() const { return channel + u' ' + peer; }
 };
 
+// Which heater a server serves, named in its status, its topics and its ids, so that two
+// heaters on one computer are never taken for one.
+struct ServedHeater
+{
+    QString node;   // the node name: "vm-com1", or as chosen with --mqtt-node
+    QString port;   // the port-list entry, "COM1"; empty when the device was named directly
+    QString device; // the device opened: "/dev/ttyUSB0"
+};
+
 // What the service knows of the heater: the port, the link, and the last value of each reading.
 struct HeaterReadings
 {
@@ -29,7 +39,10 @@ struct HeaterReadings
     std::optional<std::uint8_t> mode;
     std::optional<std::uint8_t> rawVoltage;
     std::optional<std::uint8_t> housingTemperature;
-    QDateTime updated; // when the last poll ended, answered or not
+    QDateTime updated;                          // when the last poll ended, answered or not
+    QDateTime lastReading;                      // when the heater last answered a reading
+    QString portProblem;                        // while the port is not open: why, in English
+    std::shared_ptr<const ServedHeater> heater; // shared by every sample; null when not named
 };
 
 // One poll of the heater: the state after it. The history keeps an hour of these.
@@ -84,9 +97,17 @@ public:
 
     HeaterSession &session() { return m_session; }
 
+    // Names the heater served, for every state from now on.
+    void setServedHeater(const ServedHeater &heater);
+
+    // Opens the port; tells why it did not open in *why.
+    using PortOpener = std::function<bool(QString *why)>;
     // Starts polling the port already opened through session().port(). The port unit reopens
     // a line that went away by itself; the service then brings the link up again.
     void startPolling();
+    // Starts polling a port that did not open: every tick tries to open it again, with the
+    // reason it failed in the state, until it opens; then the link is attempted as usual.
+    void startPollingWhenOpen(PortOpener opener, const QString &why);
     // Stops polling and refuses new commands; a command under way ends first.
     void stopPolling();
 
@@ -106,6 +127,8 @@ public:
 signals:
     // After every poll and link attempt, with the state it left.
     void polled(const HeaterSample &sample);
+    // The settings held were read again, or stored and read back.
+    void settingsChanged();
 
 private:
     void queueCommand(const QString &what, const CommandOrigin &origin,
@@ -119,6 +142,8 @@ private:
     std::optional<std::uint8_t> ask(std::uint8_t command);
     void setLinked(bool linked);
     void setLineUp(bool up);
+    bool tryOpenPort();
+    void setPortProblem(const QString &why);
     void record();
     CommandResult runStartStop(std::uint8_t command);
     CommandResult runReadSettings();
@@ -131,6 +156,7 @@ private:
     std::optional<HeaterSettingsFile> m_settings;
     std::deque<HeaterSample> m_history;
     std::deque<std::function<void()>> m_commands; // waiting, oldest first
+    PortOpener m_opener; // while the port has never opened: how to try again
     QTimer m_timer;
     int m_pollPhase = 0;
     bool m_running = false;     // a poll or a command is under way (its exchanges dispatch events)

@@ -2,11 +2,13 @@
 
 #include "calvento_version.h"
 #include "heater_service.h"
+#include "heater_settings.h"
 #include "remote_json.h"
 #include "remote_logging.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -14,7 +16,10 @@
 #include <cerrno>
 #include <cstring>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <mutex>
+#include <tuple>
+#include <vector>
 
 // The bridge runs the client on the service's own thread: the socket is watched by
 // QSocketNotifiers and the library does its reading and writing when they fire
@@ -31,6 +36,7 @@ constexpr char kTopicRoot[] = "calvento";
 constexpr char kDiscoveryRoot[] = "homeassistant";
 constexpr char kOnline[] = "online";
 constexpr char kOffline[] = "offline";
+constexpr char kHomeAssistantStatus[] = "homeassistant/status";
 constexpr char kStartPayload[] = "START";
 constexpr char kStopPayload[] = "STOP";
 constexpr int kMiscIntervalMs = 1000;
@@ -51,12 +57,20 @@ bool isSafeNodeId(const QString &nodeId)
 }
 
 // The library's or the system's reason, without the full stop, to stand inside a log line.
+// The library's own text for some codes is only "Unknown error"; those are said here.
 QString errorText(int code)
 {
+    if (code == MOSQ_ERR_KEEPALIVE) {
+        return QStringLiteral("the broker did not answer within the keep-alive time of %1 s")
+            .arg(MqttBridge::kKeepAliveSeconds);
+    }
     QString text = code == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
                                           : QString::fromUtf8(mosquitto_strerror(code));
     if (text.endsWith(u'.')) {
         text.chop(1);
+    }
+    if (text.isEmpty() || text == QLatin1String("Unknown error")) {
+        return QStringLiteral("error %1 of the MQTT library").arg(code);
     }
     return text;
 }
@@ -87,6 +101,7 @@ MqttBridge::MqttBridge(HeaterService &service, MqttSettings settings, QObject *p
     connect(&m_retryTimer, &QTimer::timeout, this, &MqttBridge::connectToBroker);
     connect(&m_service, &HeaterService::polled, this,
             [this](const HeaterSample &sample) { publishState(sample.state); });
+    connect(&m_service, &HeaterService::settingsChanged, this, &MqttBridge::publishSettings);
 }
 
 MqttBridge::~MqttBridge()
@@ -136,7 +151,10 @@ bool MqttBridge::start(QString *error)
             QStringLiteral("the MQTT client could not be made: %1").arg(errorText(MOSQ_ERR_ERRNO));
         return false;
     }
-    mosquitto_connect_callback_set(m_client, &MqttBridge::onConnect);
+    // MQTT 5, for retain-as-published: a retained command is then known as one even when the
+    // broker delivers it live.
+    mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(m_client, &MqttBridge::onConnect);
     mosquitto_disconnect_callback_set(m_client, &MqttBridge::onDisconnect);
     mosquitto_message_callback_set(m_client, &MqttBridge::onMessage);
     if (!m_settings.username.isEmpty()) {
@@ -325,12 +343,12 @@ void MqttBridge::setConnected(bool connected)
     emit connectedChanged(connected);
 }
 
-void MqttBridge::onConnect(mosquitto *, void *self, int code)
+void MqttBridge::onConnect(mosquitto *, void *self, int code, int, const mosquitto_property *)
 {
     auto *bridge = static_cast<MqttBridge *>(self);
     if (code != 0) {
         // The library closes the socket after a refusal; connectionEnded logs it and retries.
-        bridge->m_refusal = QString::fromUtf8(mosquitto_connack_string(code));
+        bridge->m_refusal = QString::fromUtf8(mosquitto_reason_string(code));
         return;
     }
     bridge->accepted();
@@ -345,17 +363,29 @@ void MqttBridge::accepted()
                                            m_settings.username.isEmpty()
                                                ? QString()
                                                : QStringLiteral(" as ") + m_settings.username);
-    const QByteArray commandTopic = topic(QStringLiteral("command")).toUtf8();
-    // At most once: a start is better lost than repeated.
-    const int code = mosquitto_subscribe(m_client, nullptr, commandTopic.constData(), 0);
-    if (code != MOSQ_ERR_SUCCESS) {
-        qCWarning(lcRemote).noquote() << QStringLiteral("MQTT: cannot subscribe to %1: %2")
-                                             .arg(QString::fromUtf8(commandTopic), errorText(code));
-    }
+    // At least once, as Home Assistant sends: a start or stop that comes twice within
+    // moments is answered from the state by the service, and a setting written twice is the
+    // same setting.
+    subscribe(topic(QStringLiteral("command")), true);
+    subscribe(topic(QStringLiteral("settings/set")), true);
+    subscribe(QLatin1String(kHomeAssistantStatus), false);
     setConnected(true);
     publishDiscovery();
     publish(topic(QStringLiteral("availability")), kOnline, 1, true);
     publishState(m_service.state());
+    publishSettings();
+}
+
+void MqttBridge::subscribe(const QString &topicName, bool retainAsPublished)
+{
+    const QByteArray name = topicName.toUtf8();
+    const int code =
+        mosquitto_subscribe_v5(m_client, nullptr, name.constData(), 1,
+                               retainAsPublished ? MQTT_SUB_OPT_RETAIN_AS_PUBLISHED : 0, nullptr);
+    if (code != MOSQ_ERR_SUCCESS) {
+        qCWarning(lcRemote).noquote()
+            << QStringLiteral("MQTT: cannot subscribe to %1: %2").arg(topicName, errorText(code));
+    }
 }
 
 void MqttBridge::onDisconnect(mosquitto *, void *self, int code)
@@ -371,16 +401,32 @@ void MqttBridge::onDisconnect(mosquitto *, void *self, int code)
 void MqttBridge::onMessage(mosquitto *, void *self, const mosquitto_message *message)
 {
     auto *bridge = static_cast<MqttBridge *>(self);
-    if (QString::fromUtf8(message->topic) != bridge->topic(QStringLiteral("command"))) {
-        return;
-    }
+    const QString topicName = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
-    bridge->command(payload, message->retain);
+    if (topicName == bridge->topic(QStringLiteral("command"))) {
+        bridge->command(payload, message->retain);
+    } else if (topicName == bridge->topic(QStringLiteral("settings/set"))) {
+        bridge->settingsCommand(payload, message->retain);
+    } else if (topicName == QLatin1String(kHomeAssistantStatus) && payload == kOnline) {
+        // Home Assistant started again and may have forgotten the devices.
+        qCInfo(lcRemote).noquote()
+            << QStringLiteral("MQTT: Home Assistant is online; discovery published again");
+        bridge->publishDiscovery();
+        bridge->publish(bridge->topic(QStringLiteral("availability")), kOnline, 1, true);
+        bridge->publishState(bridge->m_service.state());
+        bridge->publishSettings();
+    }
 }
 
 void MqttBridge::command(const QByteArray &payload, bool retained)
 {
     const QString commandTopic = topic(QStringLiteral("command"));
+    if (retained && payload.isEmpty()) {
+        // Someone cleared a retained command: nothing was asked.
+        qCInfo(lcRemote).noquote()
+            << QStringLiteral("MQTT: the retained message on %1 was cleared").arg(commandTopic);
+        return;
+    }
     if (retained) {
         // A retained command may be hours old: the heater is never started by one.
         qCWarning(lcRemote).noquote()
@@ -401,8 +447,7 @@ void MqttBridge::command(const QByteArray &payload, bool retained)
     QPointer<MqttBridge> self(this);
     auto reply = [self](const CommandResult &result) {
         if (self) {
-            self->publish(self->topic(QStringLiteral("result")), CompactJson(ResultJson(result)), 1,
-                          false);
+            self->publishResult(ResultJson(result));
         }
     };
     if (isStart) {
@@ -410,6 +455,56 @@ void MqttBridge::command(const QByteArray &payload, bool retained)
     } else {
         m_service.stop(origin, reply);
     }
+}
+
+// Settings to write, checked as PUT /api/settings checks them; the heater stores them only
+// when it confirmed every value, and the settings topic then carries them as read back.
+void MqttBridge::settingsCommand(const QByteArray &payload, bool retained)
+{
+    const QString setTopic = topic(QStringLiteral("settings/set"));
+    if (retained) {
+        if (!payload.isEmpty()) {
+            qCWarning(lcRemote).noquote()
+                << QStringLiteral("MQTT: retained message \"%1\" on %2 ignored; settings must "
+                                  "not be retained")
+                       .arg(loggedPayload(payload), setTopic);
+        }
+        return;
+    }
+    QString refusal;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
+    std::optional<HeaterSettingsFile> settings;
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        refusal = QStringLiteral("the settings must be a JSON object");
+    } else {
+        auto parsed = SettingsFromJson(document.object());
+        if (const auto *error = std::get_if<HeaterSettingsFile::Error>(&parsed)) {
+            refusal = error->message;
+        } else {
+            settings = std::get<HeaterSettingsFile>(std::move(parsed));
+        }
+    }
+    if (!settings) {
+        qCWarning(lcRemote).noquote() << QStringLiteral("MQTT: settings \"%1\" on %2 refused: %3")
+                                             .arg(loggedPayload(payload), setTopic, refusal);
+        publishResult(QJsonObject{{QStringLiteral("outcome"), QStringLiteral("refused")},
+                                  {QStringLiteral("message"), refusal}});
+        return;
+    }
+    const CommandOrigin origin{QStringLiteral("mqtt"), brokerText() + u' ' + setTopic};
+    QPointer<MqttBridge> self(this);
+    m_service.writeSettings(*settings, origin, [self](const CommandResult &result) {
+        if (self) {
+            self->publishResult(ResultJson(result));
+        }
+    });
+}
+
+// Retained: Home Assistant's last-result entity shows it after a restart as well.
+void MqttBridge::publishResult(const QJsonObject &result)
+{
+    publish(topic(QStringLiteral("result")), CompactJson(result), 1, true);
 }
 
 // --- what is published ---
@@ -438,18 +533,35 @@ void MqttBridge::publishState(const HeaterReadings &state)
     publish(topic(QStringLiteral("state")), CompactJson(StateJson(state)), 0, true);
 }
 
-// Home Assistant's MQTT discovery: one retained configuration per entity, all of one device.
-// The readings and the switch are available only while the bridge is online and the heater
-// linked; the link itself while the bridge is online.
+void MqttBridge::publishSettings()
+{
+    if (m_service.settings()) {
+        publish(topic(QStringLiteral("settings")), CompactJson(SettingsJson(*m_service.settings())),
+                1, true);
+    }
+}
+
+// Home Assistant's MQTT discovery: one retained configuration per entity, all of one device
+// that names the node. The readings, the buttons and the settings are available only while
+// the bridge is online and the heater linked; the link, the last result and the time of the
+// last reading while the bridge is online.
 void MqttBridge::publishDiscovery()
 {
     const QString node = m_settings.nodeId;
+    const QString idPrefix = QStringLiteral("calvento_") + node;
     const QString stateTopic = topic(QStringLiteral("state"));
-    const QJsonObject device{
-        {QStringLiteral("identifiers"), QJsonArray{QStringLiteral("calvento_") + node}},
-        {QStringLiteral("name"), QStringLiteral("Calvento ") + node},
-        {QStringLiteral("model"), QStringLiteral("Parking heater")},
-        {QStringLiteral("sw_version"), QLatin1String(kCalventoVersion)}};
+    const QString settingsTopic = topic(QStringLiteral("settings"));
+    const QString resultTopic = topic(QStringLiteral("result"));
+    QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{idPrefix}},
+                       {QStringLiteral("name"), QStringLiteral("Calvento ") + node},
+                       {QStringLiteral("manufacturer"), QStringLiteral("Calvento")},
+                       {QStringLiteral("model"), QStringLiteral("Parking heater")},
+                       {QStringLiteral("sw_version"), QLatin1String(kCalventoVersion)}};
+    if (!m_settings.configurationUrl.isEmpty()) {
+        device.insert(QStringLiteral("configuration_url"), m_settings.configurationUrl);
+    }
+    const QJsonObject origin{{QStringLiteral("name"), QStringLiteral("calvento-cli")},
+                             {QStringLiteral("sw_version"), QLatin1String(kCalventoVersion)}};
     const QJsonObject bridgeOnline{
         {QStringLiteral("topic"), topic(QStringLiteral("availability"))},
         {QStringLiteral("payload_available"), QLatin1String(kOnline)},
@@ -459,41 +571,66 @@ void MqttBridge::publishDiscovery()
         {QStringLiteral("value_template"),
          QStringLiteral("{{ 'online' if value_json.linked else 'offline' }}")}};
 
-    auto entity = [&](const QString &object, const QString &name, bool needsLink) {
+    struct Entity
+    {
+        QString component;
+        QString object;
+        QJsonObject config;
+    };
+    std::vector<Entity> entities;
+    entities.reserve(24); // each configuration is filled in through a reference into it
+    auto entity = [&](const QString &component, const QString &object, const QString &name,
+                      bool needsLink) -> QJsonObject & {
         QJsonObject config{{QStringLiteral("name"), name},
-                           {QStringLiteral("unique_id"), node + u'_' + object},
-                           {QStringLiteral("state_topic"), stateTopic},
-                           {QStringLiteral("device"), device}};
+                           {QStringLiteral("unique_id"), idPrefix + u'_' + object},
+                           {QStringLiteral("device"), device},
+                           {QStringLiteral("origin"), origin}};
         if (needsLink) {
             config.insert(QStringLiteral("availability"), QJsonArray{bridgeOnline, heaterLinked});
             config.insert(QStringLiteral("availability_mode"), QStringLiteral("all"));
         } else {
             config.insert(QStringLiteral("availability"), QJsonArray{bridgeOnline});
         }
-        return config;
+        entities.push_back(Entity{component, object, config});
+        return entities.back().config;
     };
+    auto reading = [&](const QString &object, const QString &name, const QString &field,
+                       const QString &deviceClass, const QString &unit) {
+        QJsonObject &config = entity(QStringLiteral("sensor"), object, name, true);
+        config.insert(QStringLiteral("state_topic"), stateTopic);
+        config.insert(QStringLiteral("device_class"), deviceClass);
+        config.insert(QStringLiteral("unit_of_measurement"), unit);
+        config.insert(QStringLiteral("state_class"), QStringLiteral("measurement"));
+        config.insert(QStringLiteral("value_template"),
+                      QStringLiteral("{{ value_json.%1 }}").arg(field));
+    };
+    reading(QStringLiteral("voltage"), QStringLiteral("Supply voltage"),
+            QStringLiteral("voltage_v"), QStringLiteral("voltage"), QStringLiteral("V"));
+    reading(QStringLiteral("housing_temperature"), QStringLiteral("Housing temperature"),
+            QStringLiteral("housing_c"), QStringLiteral("temperature"), QStringLiteral("°C"));
 
-    QJsonObject voltage = entity(QStringLiteral("voltage"), QStringLiteral("Supply voltage"), true);
-    voltage.insert(QStringLiteral("device_class"), QStringLiteral("voltage"));
-    voltage.insert(QStringLiteral("unit_of_measurement"), QStringLiteral("V"));
-    voltage.insert(QStringLiteral("state_class"), QStringLiteral("measurement"));
-    voltage.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.voltage_v }}"));
-
-    QJsonObject housing =
-        entity(QStringLiteral("housing_temperature"), QStringLiteral("Housing temperature"), true);
-    housing.insert(QStringLiteral("device_class"), QStringLiteral("temperature"));
-    housing.insert(QStringLiteral("unit_of_measurement"), QStringLiteral("°C"));
-    housing.insert(QStringLiteral("state_class"), QStringLiteral("measurement"));
-    housing.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.housing_c }}"));
-
-    // A mode without a name shows as its number.
-    QJsonObject mode = entity(QStringLiteral("mode"), QStringLiteral("Mode"), true);
-    mode.insert(QStringLiteral("value_template"),
-                QStringLiteral("{{ value_json.mode_name if value_json.mode_name "
-                               "else value_json.mode }}"));
+    // The mode by stable English keys, whatever language the window speaks.
+    QJsonObject &mode =
+        entity(QStringLiteral("sensor"), QStringLiteral("mode"), QStringLiteral("Mode"), true);
+    mode.insert(QStringLiteral("state_topic"), stateTopic);
+    mode.insert(QStringLiteral("device_class"), QStringLiteral("enum"));
+    mode.insert(QStringLiteral("options"), QJsonArray::fromStringList(ModeKeys()));
+    mode.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.mode_key }}"));
     mode.insert(QStringLiteral("icon"), QStringLiteral("mdi:fire"));
 
-    QJsonObject link = entity(QStringLiteral("link"), QStringLiteral("Link"), false);
+    QJsonObject &burning = entity(QStringLiteral("binary_sensor"), QStringLiteral("burning"),
+                                  QStringLiteral("Burning"), true);
+    burning.insert(QStringLiteral("state_topic"), stateTopic);
+    burning.insert(QStringLiteral("device_class"), QStringLiteral("running"));
+    // Igniting and burning; not the purge that follows a stop.
+    burning.insert(QStringLiteral("value_template"),
+                   QStringLiteral("{{ 'ON' if value_json.mode in (1, 2, 3) else 'OFF' }}"));
+    burning.insert(QStringLiteral("payload_on"), QStringLiteral("ON"));
+    burning.insert(QStringLiteral("payload_off"), QStringLiteral("OFF"));
+
+    QJsonObject &link = entity(QStringLiteral("binary_sensor"), QStringLiteral("link"),
+                               QStringLiteral("Link"), false);
+    link.insert(QStringLiteral("state_topic"), stateTopic);
     link.insert(QStringLiteral("device_class"), QStringLiteral("connectivity"));
     link.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
     link.insert(QStringLiteral("value_template"),
@@ -501,26 +638,91 @@ void MqttBridge::publishDiscovery()
     link.insert(QStringLiteral("payload_on"), QStringLiteral("ON"));
     link.insert(QStringLiteral("payload_off"), QStringLiteral("OFF"));
 
-    // On in every mode but 0: starting, burning and the purge that ends a run.
-    QJsonObject heater = entity(QStringLiteral("heater"), QStringLiteral("Heater"), true);
-    heater.insert(QStringLiteral("command_topic"), topic(QStringLiteral("command")));
-    heater.insert(QStringLiteral("payload_on"), QLatin1String(kStartPayload));
-    heater.insert(QStringLiteral("payload_off"), QLatin1String(kStopPayload));
-    heater.insert(QStringLiteral("value_template"),
-                  QStringLiteral("{{ 'OFF' if value_json.mode in (none, 0) else 'ON' }}"));
-    heater.insert(QStringLiteral("state_on"), QStringLiteral("ON"));
-    heater.insert(QStringLiteral("state_off"), QStringLiteral("OFF"));
-    heater.insert(QStringLiteral("optimistic"), false);
-    heater.insert(QStringLiteral("icon"), QStringLiteral("mdi:radiator"));
+    QJsonObject &lastReading = entity(QStringLiteral("sensor"), QStringLiteral("last_reading"),
+                                      QStringLiteral("Last reading"), false);
+    lastReading.insert(QStringLiteral("state_topic"), stateTopic);
+    lastReading.insert(QStringLiteral("device_class"), QStringLiteral("timestamp"));
+    lastReading.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+    lastReading.insert(QStringLiteral("value_template"),
+                       QStringLiteral("{{ value_json.last_reading }}"));
 
-    const std::pair<QString, const QJsonObject *> configs[] = {
-        {QStringLiteral("sensor/%1/voltage"), &voltage},
-        {QStringLiteral("sensor/%1/housing_temperature"), &housing},
-        {QStringLiteral("sensor/%1/mode"), &mode},
-        {QStringLiteral("binary_sensor/%1/link"), &link},
-        {QStringLiteral("switch/%1/heater"), &heater}};
-    for (const auto &[path, config] : configs) {
-        publish(QLatin1String(kDiscoveryRoot) + u'/' + path.arg(node) + QStringLiteral("/config"),
-                CompactJson(*config), 1, true);
+    // START and STOP as buttons: a press is a request, and the heater's answer shows in the
+    // mode, in Burning and in the last result, so nothing flips back without a word.
+    for (const auto &[object, name, payload, icon] :
+         {std::tuple{"start", "Start", kStartPayload, "mdi:play"},
+          std::tuple{"stop", "Stop", kStopPayload, "mdi:stop"}}) {
+        QJsonObject &button =
+            entity(QStringLiteral("button"), QLatin1String(object), QLatin1String(name), true);
+        button.insert(QStringLiteral("command_topic"), topic(QStringLiteral("command")));
+        button.insert(QStringLiteral("payload_press"), QLatin1String(payload));
+        button.insert(QStringLiteral("qos"), 1);
+        button.insert(QStringLiteral("retain"), false);
+        button.insert(QStringLiteral("icon"), QLatin1String(icon));
     }
+
+    QJsonObject &result = entity(QStringLiteral("sensor"), QStringLiteral("last_result"),
+                                 QStringLiteral("Last command"), false);
+    result.insert(QStringLiteral("state_topic"), resultTopic);
+    result.insert(QStringLiteral("device_class"), QStringLiteral("enum"));
+    result.insert(QStringLiteral("options"),
+                  QJsonArray::fromStringList(OutcomeNames() << QStringLiteral("refused")));
+    result.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.outcome }}"));
+    result.insert(QStringLiteral("json_attributes_topic"), resultTopic);
+    result.insert(QStringLiteral("json_attributes_template"),
+                  QStringLiteral("{{ {'message': value_json.message} | tojson }}"));
+    result.insert(QStringLiteral("icon"), QStringLiteral("mdi:message-reply-text"));
+
+    // The settings, read with the heater's values and written through settings/set.
+    const QString settingNames[] = {QStringLiteral("Fuel pump, ignition"),
+                                    QStringLiteral("Fuel pump, burning 1"),
+                                    QStringLiteral("Fuel pump, burning 2"),
+                                    QStringLiteral("Turbine, ignition"),
+                                    QStringLiteral("Turbine, burning 1"),
+                                    QStringLiteral("Turbine, burning 2"),
+                                    QStringLiteral("Run time")};
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const HeaterSetting &setting = kHeaterSettings[i];
+        const QString name = QLatin1String(setting.name);
+        QJsonObject &number = entity(QStringLiteral("number"), name, settingNames[i], true);
+        number.insert(QStringLiteral("state_topic"), settingsTopic);
+        number.insert(QStringLiteral("value_template"),
+                      QStringLiteral("{{ value_json.%1 }}").arg(name));
+        number.insert(QStringLiteral("command_topic"), topic(QStringLiteral("settings/set")));
+        number.insert(QStringLiteral("command_template"),
+                      QStringLiteral("{\"%1\": {{ value | int }}}").arg(name));
+        number.insert(QStringLiteral("min"), setting.minimum);
+        number.insert(QStringLiteral("max"), setting.maximum);
+        number.insert(QStringLiteral("step"), 1);
+        number.insert(QStringLiteral("mode"), QStringLiteral("box"));
+        number.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
+        number.insert(QStringLiteral("qos"), 1);
+        number.insert(QStringLiteral("optimistic"), false);
+        if (i == kRunTime) {
+            number.insert(QStringLiteral("unit_of_measurement"), QStringLiteral("min"));
+        }
+    }
+    const QString fanName = QLatin1String(kCabinFanSetting.name);
+    QJsonObject &fan = entity(QStringLiteral("select"), fanName, QStringLiteral("Cabin fan"), true);
+    fan.insert(QStringLiteral("state_topic"), settingsTopic);
+    fan.insert(QStringLiteral("value_template"),
+               QStringLiteral("{{ value_json.%1 }}").arg(fanName));
+    fan.insert(QStringLiteral("command_topic"), topic(QStringLiteral("settings/set")));
+    fan.insert(QStringLiteral("command_template"),
+               QStringLiteral("{\"%1\": \"{{ value }}\"}").arg(fanName));
+    fan.insert(QStringLiteral("options"),
+               QJsonArray{QLatin1String(CabinFanModeName(CabinFanMode::Above50)),
+                          QLatin1String(CabinFanModeName(CabinFanMode::Constant))});
+    fan.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
+    fan.insert(QStringLiteral("qos"), 1);
+    fan.insert(QStringLiteral("optimistic"), false);
+
+    for (const Entity &e : entities) {
+        publish(QStringLiteral("%1/%2/%3/%4/config")
+                    .arg(QLatin1String(kDiscoveryRoot), e.component, node, e.object),
+                CompactJson(e.config), 1, true);
+    }
+    // Earlier versions offered START and STOP as one switch, which read ON through the purge;
+    // an empty retained configuration removes it.
+    publish(QStringLiteral("%1/switch/%2/heater/config").arg(QLatin1String(kDiscoveryRoot), node),
+            QByteArray(), 1, true);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostInfo>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -13,6 +14,8 @@ struct HeaterReadings;
 class QSocketNotifier;
 struct mosquitto;
 struct mosquitto_message;
+struct mqtt5__property;
+typedef struct mqtt5__property mosquitto_property;
 
 // Where the MQTT bridge connects and as whom.
 struct MqttSettings
@@ -22,18 +25,25 @@ struct MqttSettings
     QString username;
     QString password;
     QString nodeId; // names the topics and the Home Assistant device; safe for a topic level
+    QString configurationUrl; // the web page's address, for Home Assistant's device page
 };
 
-// The heater over MQTT: state topics after every poll, command topics for start and stop,
-// availability with a last will, Home Assistant discovery. It only translates messages into
-// the service's commands; it never builds a frame.
+// The heater over MQTT 5: state topics after every poll, command topics for start, stop and
+// the settings, availability with a last will, Home Assistant discovery. It only translates
+// messages into the service's commands; it never builds a frame.
 //
 // Topics, all under calvento/<nodeId>/:
 //   availability  "online" / "offline", retained; "offline" is also the last will
 //   state         the state as JSON after every poll, retained
 //   command       START or STOP; anything else, and any retained message, is ignored
-//   result        how a command ended, as JSON
-// and the Home Assistant discovery configurations under homeassistant/, retained.
+//   settings      the settings as last read from the heater, as JSON, retained
+//   settings/set  settings to write, as the JSON of PUT /api/settings; retained ones ignored
+//   result        how the last command ended, as JSON, retained
+// and the Home Assistant discovery configurations under homeassistant/, retained, published
+// again whenever Home Assistant announces itself on homeassistant/status.
+//
+// The client id is calvento-<nodeId>; serve makes sure that one computer runs one bridge of a
+// node name.
 class MqttBridge : public QObject
 {
     Q_OBJECT
@@ -63,7 +73,7 @@ signals:
 
 private:
     // The library's callbacks, called from within mosquitto_loop_read on this thread.
-    static void onConnect(mosquitto *, void *self, int code);
+    static void onConnect(mosquitto *, void *self, int code, int flags, const mosquitto_property *);
     static void onDisconnect(mosquitto *, void *self, int code);
     static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
 
@@ -79,9 +89,13 @@ private:
     void accepted();
     void setConnected(bool connected);
 
+    void subscribe(const QString &topicName, bool retainAsPublished);
     void command(const QByteArray &payload, bool retained);
+    void settingsCommand(const QByteArray &payload, bool retained);
+    void publishResult(const QJsonObject &result);
     void publishDiscovery();
     void publishState(const HeaterReadings &state);
+    void publishSettings();
     void publish(const QString &topic, const QByteArray &payload, int qos, bool retain);
     QString brokerText() const;
 

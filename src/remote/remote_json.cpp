@@ -1,5 +1,6 @@
 #include "remote_json.h"
 
+#include "heater_commands.h"
 #include "readout_format.h"
 
 #include <QJsonDocument>
@@ -11,6 +12,25 @@ namespace {
 QJsonValue optionalNumber(const std::optional<std::uint8_t> &value)
 {
     return value ? QJsonValue(int(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue timeText(const QDateTime &time)
+{
+    return time.isValid()
+               ? QJsonValue(time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs))
+               : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue servedJson(const std::shared_ptr<const ServedHeater> &heater)
+{
+    if (!heater) {
+        return QJsonValue::Null;
+    }
+    return QJsonObject{{QStringLiteral("node"), heater->node},
+                       {QStringLiteral("port"), heater->port.isEmpty()
+                                                    ? QJsonValue(QJsonValue::Null)
+                                                    : QJsonValue(heater->port)},
+                       {QStringLiteral("device"), heater->device}};
 }
 
 bool isKnownName(const QString &name)
@@ -71,6 +91,38 @@ QString OutcomeName(CommandOutcome outcome)
     return QString();
 }
 
+const QStringList &ModeKeys()
+{
+    static const QStringList keys = [] {
+        QStringList named;
+        for (const char *key : kHeaterModeKeys) {
+            named.append(QLatin1String(key));
+        }
+        // Home Assistant's enum sensor needs a value for the modes without a name too.
+        named.append(QStringLiteral("other"));
+        return named;
+    }();
+    return keys;
+}
+
+QString ModeKey(std::uint8_t mode)
+{
+    const QStringList &keys = ModeKeys();
+    return keys.at(std::min<qsizetype>(mode, keys.size() - 1));
+}
+
+QStringList OutcomeNames()
+{
+    QStringList names;
+    for (CommandOutcome outcome :
+         {CommandOutcome::Done, CommandOutcome::Repeated, CommandOutcome::NoLink,
+          CommandOutcome::NotStopped, CommandOutcome::NoAnswer, CommandOutcome::Mismatch,
+          CommandOutcome::Busy}) {
+        names.append(OutcomeName(outcome));
+    }
+    return names;
+}
+
 QJsonObject StateJson(const HeaterReadings &readings)
 {
     // Without the link the last readings are history, not the heater's state: they are left
@@ -85,18 +137,21 @@ QJsonObject StateJson(const HeaterReadings &readings)
         state.mode ? QJsonValue(HeaterModeName(*state.mode)) : QJsonValue(QJsonValue::Null);
     const QJsonValue volts = state.rawVoltage ? QJsonValue(SupplyVolts(*state.rawVoltage))
                                               : QJsonValue(QJsonValue::Null);
-    const QJsonValue updated =
-        state.updated.isValid()
-            ? QJsonValue(state.updated.toOffsetFromUtc(state.updated.offsetFromUtc())
-                             .toString(Qt::ISODateWithMs))
-            : QJsonValue(QJsonValue::Null);
+    const QJsonValue modeKey =
+        state.mode ? QJsonValue(ModeKey(*state.mode)) : QJsonValue(QJsonValue::Null);
+    const QJsonValue problem =
+        state.portProblem.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(state.portProblem);
     return QJsonObject{{QStringLiteral("port_open"), state.portOpen},
                        {QStringLiteral("linked"), state.linked},
                        {QStringLiteral("mode"), optionalNumber(state.mode)},
                        {QStringLiteral("mode_name"), modeName},
+                       {QStringLiteral("mode_key"), modeKey},
                        {QStringLiteral("voltage_v"), volts},
                        {QStringLiteral("housing_c"), optionalNumber(state.housingTemperature)},
-                       {QStringLiteral("updated"), updated}};
+                       {QStringLiteral("updated"), timeText(state.updated)},
+                       {QStringLiteral("last_reading"), timeText(state.lastReading)},
+                       {QStringLiteral("port_problem"), problem},
+                       {QStringLiteral("heater"), servedJson(state.heater)}};
 }
 
 QJsonObject SettingsJson(const HeaterSettingsFile &settings)

@@ -181,17 +181,20 @@ std::optional<Credentials> readCredentials(const QString &path, QString *error)
     Credentials credentials;
     const QStringList lines = QString::fromUtf8(*bytes).split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u'#')) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'#')) {
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
         const QString name = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
         if (equals > 0 && name == QLatin1String("username")) {
-            credentials.username = value;
+            credentials.username = line.mid(equals + 1).trimmed();
         } else if (equals > 0 && name == QLatin1String("password")) {
-            credentials.password = value;
+            // Blanks are characters of a password like any other: all after '=' is kept.
+            credentials.password = line.mid(equals + 1);
         } else {
             // The line may hold the password: say where, never what.
             *error =

@@ -1,5 +1,6 @@
 #include "window_language.h"
 
+#include "program_language.h"
 #include "qt_translation.h"
 #include "user_settings.h"
 
@@ -15,14 +16,6 @@ const QString kBulgarian = QStringLiteral("bg");
 const QString kEnglish = QStringLiteral("en");
 const QString kTranslatorName = QStringLiteral("calventoTranslator");
 
-// "en", "EN", "en_GB" and "en-US" all mean English; anything but the two languages is none.
-QString LanguageCode(const QString &asked)
-{
-    const QString code = asked.trimmed().section(QLatin1Char('_'), 0, 0).section(u'-', 0, 0);
-    const QString lower = code.toLower();
-    return lower == kBulgarian || lower == kEnglish ? lower : QString();
-}
-
 void RemoveEarlierTranslators(QApplication &app)
 {
     for (QTranslator *translator : app.findChildren<QTranslator *>(kTranslatorName)) {
@@ -34,14 +27,12 @@ void RemoveEarlierTranslators(QApplication &app)
 // The translator is the application's child, so it lives as long as the texts it serves.
 void InstallEnglish(QApplication &app)
 {
-    auto *translator = new QTranslator(&app);
-    translator->setObjectName(kTranslatorName);
-    if (translator->load(QStringLiteral("calvento_en"), QStringLiteral(":/translations"))) {
-        QCoreApplication::installTranslator(translator);
+    QTranslator *translator = InstallProgramTranslation(app, QStringLiteral("calvento_en"));
+    if (!translator) {
+        qCWarning(lcLanguage) << "the English translation is missing from the program";
         return;
     }
-    qCWarning(lcLanguage) << "the English translation is missing from the program";
-    delete translator;
+    translator->setObjectName(kTranslatorName);
 }
 
 } // namespace

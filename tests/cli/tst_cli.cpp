@@ -2,6 +2,7 @@
 #include "heater_requests.h"
 #include "heater_settings.h"
 #include "port_unit.h"
+#include "pseudo_terminal.h"
 #include "virtual_heater.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // calvento-cli as a real process against a virtual heater in this process: its exit status,
 // what it printed, and every frame the heater received.
@@ -33,6 +35,9 @@ struct CliRun
     QString err;
 };
 
+// Variables set for one run; an empty value removes the variable.
+using Environment = QList<std::pair<QString, QString>>;
+
 // One virtual heater, registered as COM1 and remembered as the port in a private settings
 // folder; the process gets that folder as its XDG_CONFIG_HOME.
 struct CliWorld
@@ -40,34 +45,46 @@ struct CliWorld
     std::unique_ptr<VirtualHeater> heater = std::make_unique<VirtualHeater>();
     QTemporaryDir config;
 
-    bool start(bool rememberPort = true)
+    // language: the settings file's Language, none when empty.
+    bool start(bool rememberPort = true, const QByteArray &language = QByteArray())
     {
         if (!heater->start() || !config.isValid()) {
             return false;
         }
         heater->setDrift(false);
-        QByteArray text;
+        QByteArray text = "[General]\n";
         if (rememberPort) {
-            text += "[General]\nPort=COM1\n\n";
+            text += "Port=COM1\n";
         }
-        text += "[Devices]\nCOM1=" + heater->devicePath().toUtf8() + "\n";
+        if (!language.isEmpty()) {
+            text += "Language=" + language + "\n";
+        }
+        text += "\n[Devices]\nCOM1=" + heater->devicePath().toUtf8() + "\n";
         QFile file(config.filePath(QStringLiteral("Calvento.conf")));
         return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
     }
 
     QString path(const QString &name) const { return config.filePath(name); }
 
-    void configure(QProcess &process) const
+    void configure(QProcess &process, const Environment &changes = {}) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        for (const auto &[name, value] : changes) {
+            if (value.isEmpty()) {
+                env.remove(name);
+            } else {
+                env.insert(name, value);
+            }
+        }
         process.setProcessEnvironment(env);
     }
 
-    CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray()) const
+    CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray(),
+               const Environment &changes = {}) const
     {
         QProcess process;
-        configure(process);
+        configure(process, changes);
         process.start(cliPath(), arguments);
         if (!process.waitForStarted()) {
             return {};
@@ -111,6 +128,48 @@ QStringList rowsOf(const QString &out)
     return out.split(u'\n', Qt::SkipEmptyParts);
 }
 
+// What calvento-cli says in each of its languages: a status, its JSON's shown mode name, a
+// missing device's diagnosis and a wrong command line.
+struct LanguageTexts
+{
+    QString status;
+    QString modeName;
+    QStringList missingDevice;
+    QString usageError;
+};
+
+LanguageTexts textsIn(const QString &language)
+{
+    if (language == QLatin1String("bg")) {
+        return {QStringLiteral("режим: 0 СТОП\nзахранващо напрежение: 13.35 V\n"
+                               "температура на корпуса: 25 °C\n"),
+                QStringLiteral("СТОП"),
+                {QStringLiteral("calvento-cli: /nonexistent/ttyUSB9 не може да се отвори\n"
+                                "/nonexistent/ttyUSB9 липсва: няма такова устройство.\n"),
+                 QStringLiteral("Проверете дали адаптерът е включен.")},
+                QStringLiteral("calvento-cli: Непозната команда „restart“.\n"
+                               "Вижте „calvento-cli --help“ за повече сведения.\n")};
+    }
+    return {QStringLiteral("mode: 0 STOP\nsupply voltage: 13.35 V\nhousing temperature: 25 °C\n"),
+            QStringLiteral("STOP"),
+            {QStringLiteral("calvento-cli: cannot open /nonexistent/ttyUSB9\n"
+                            "/nonexistent/ttyUSB9 is missing: there is no such device.\n"),
+             QStringLiteral("Check that the adapter is plugged in.")},
+            QStringLiteral("calvento-cli: Unknown command 'restart'.\n"
+                           "Try 'calvento-cli --help' for more information.\n")};
+}
+
+// Everything that can be read from a pseudo-terminal's master now.
+QByteArray drain(int masterFd)
+{
+    QByteArray all;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(masterFd, buffer, sizeof buffer)) > 0;) {
+        all.append(buffer, n);
+    }
+    return all;
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -132,14 +191,17 @@ private slots:
         const QList<int> noArguments = {};
         QTest::newRow("ports sends nothing")
             << QStringList{"ports"} << QByteArray() << false << QList<int>{} << noArguments
-            << QStringList{"COM1\t%DEVICE%\t-\tok\n"};
+            << QStringList{"PORT\tDEVICE\tDESCRIPTION\tSTATE\nCOM1\t%DEVICE%\t-\tok\n"};
+        QTest::newRow("ports --names opens nothing")
+            << QStringList{"ports", "--names"} << QByteArray() << false << QList<int>{}
+            << noArguments << QStringList{"COM1\n"};
         QTest::newRow("status") << QStringList{"status"} << QByteArray() << false
                                 << QList<int>{50, 59, 60} << noArguments
-                                << QStringList{"mode: 0 СТОП\n", "supply voltage: 13.35 V\n",
+                                << QStringList{"mode: 0 STOP\n", "supply voltage: 13.35 V\n",
                                                "housing temperature: 25 °C\n"};
         QTest::newRow("status through --port")
             << QStringList{"--port", "com1", "status"} << QByteArray() << false
-            << QList<int>{50, 59, 60} << noArguments << QStringList{"mode: 0 СТОП\n"};
+            << QList<int>{50, 59, 60} << noArguments << QStringList{"mode: 0 STOP\n"};
         QTest::newRow("settings get")
             << QStringList{"settings", "get"} << QByteArray() << false << kSettingsRead
             << noArguments
@@ -159,13 +221,14 @@ private slots:
             << QStringList{"# Factory settings read from COM1 (", "\nfuel_burn1=55\n"};
         QTest::newRow("start") << QStringList{"start"} << QByteArray() << false
                                << QList<int>{48, 50} << noArguments
-                               << QStringList{"mode: 1 ЗАПАЛВАНЕ\n"};
+                               << QStringList{"mode: 1 IGNITION\n"};
         QTest::newRow("stop") << QStringList{"stop"} << QByteArray() << true << QList<int>{49, 50}
-                              << noArguments << QStringList{"mode: 4 ПРОДУХВАНЕ\n"};
+                              << noArguments << QStringList{"mode: 4 PURGE\n"};
         QTest::newRow("monitor, two rounds as CSV")
             << QStringList{"monitor", "--count", "2", "--interval", "0.1", "--csv"} << QByteArray()
             << true << QList<int>{50, 59, 60, 50, 59, 60} << noArguments
-            << QStringList{"time,mode,mode_name,voltage_v,housing_c\n", ",3,ГОРЕНЕ 2,13.35,25\n"};
+            << QStringList{"time,mode,mode_key,mode_name,voltage_v,housing_c\n",
+                           ",3,burning2,BURNING 2,13.35,25\n"};
     }
 
     void commandMainPaths()
@@ -209,7 +272,7 @@ private slots:
         for (const QString &row : rows) {
             const QString time = row.section(QStringLiteral("  "), 0, 0);
             QVERIFY2(QDateTime::fromString(time, Qt::ISODate).isValid(), qPrintable(row));
-            QVERIFY2(row.endsWith(QStringLiteral("  mode 0 СТОП  13.35 V  25 °C")),
+            QVERIFY2(row.endsWith(QStringLiteral("  mode 0 STOP  13.35 V  25 °C")),
                      qPrintable(row));
         }
     }
@@ -275,8 +338,8 @@ private slots:
                  qPrintable(set.out));
     }
 
-    // A settings file that is not right is refused whole, naming its line, before any port is
-    // opened.
+    // A settings file that is not right is refused whole, naming every line that cannot be
+    // used, before any port is opened.
     void badSettingsFiles_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -291,6 +354,10 @@ private slots:
         QTest::newRow("value not a number") << QByteArray("run_time=10m\n") << ":1: ";
         QTest::newRow("fan mode unknown") << QByteArray("cabin_fan=sometimes\n") << ":1: ";
         QTest::newRow("nothing given") << QByteArray("# only a comment\n") << ": ";
+        QTest::newRow("three bad lines among good ones")
+            << QByteArray("run_time=10\nfuel_burn3=40\nfuel_burn1=40\nturbine_burn1=11\n"
+                          "cabin_fan=sometimes\n")
+            << ":2: |:4: |:5: |: nothing sent; lines that cannot be used: 2, 4, 5\n";
     }
 
     void badSettingsFiles()
@@ -307,7 +374,9 @@ private slots:
 
         const CliRun run = world.run({"settings", "set", name});
         QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(name + where), qPrintable(run.err));
+        for (const QString &place : where.split(u'|')) {
+            QVERIFY2(run.err.contains(name + place), qPrintable(run.err));
+        }
         QCOMPARE(run.out, QString());
         QVERIFY(world.commands().isEmpty());
     }
@@ -365,8 +434,10 @@ private slots:
         const CliRun run = world.run({"settings", "get"});
         QCOMPARE(run.exitCode, 4);
         QCOMPARE(world.commands(), (QList<int>{96, 96, 96}));
-        QVERIFY2(run.err.contains(QStringLiteral("to cmdBeginSettingsRead (96) after three sends")),
+        QVERIFY2(run.err.contains(QStringLiteral(
+                     "to the start of the settings read (code 96) after three sends")),
                  qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("cmd")), qPrintable(run.err));
         QCOMPARE(run.out, QString());
     }
 
@@ -391,10 +462,11 @@ private slots:
 
         const QStringList rows = rowsOf(QString::fromUtf8(process.readAllStandardOutput()));
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[0], QStringLiteral("time,mode,mode_name,voltage_v,housing_c"));
-        const QString answered = QStringLiteral(",0,СТОП,13.35,25");
+        QCOMPARE(rows[0], QStringLiteral("time,mode,mode_key,mode_name,voltage_v,housing_c"));
+        const QString answered = QStringLiteral(",0,stopped,STOP,13.35,25");
         QVERIFY2(rows[1].endsWith(answered), qPrintable(rows[1]));
-        QVERIFY2(rows[2].endsWith(answered) || rows[2].endsWith(QStringLiteral(",,no answer,,")),
+        QVERIFY2(rows[2].endsWith(answered) ||
+                     rows[2].endsWith(QStringLiteral(",,no_answer,no answer,,")),
                  qPrintable(rows[2]));
         QVERIFY2(rows[3].endsWith(answered), qPrintable(rows[3]));
         const QString notes = QString::fromUtf8(process.readAllStandardError());
@@ -423,7 +495,7 @@ private slots:
         QVERIFY(out.endsWith(u'\n'));
         const QStringList rows = rowsOf(out);
         QCOMPARE(rows.size(), 2);
-        QVERIFY2(rows[1].endsWith(QStringLiteral("  mode 0 СТОП  13.35 V  25 °C")),
+        QVERIFY2(rows[1].endsWith(QStringLiteral("  mode 0 STOP  13.35 V  25 °C")),
                  qPrintable(rows[1]));
     }
 
@@ -438,9 +510,11 @@ private slots:
         QJsonParseError error{};
         const QJsonObject object = QJsonDocument::fromJson(status.out.toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(object.keys(), (QStringList{"housing_c", "mode", "mode_name", "voltage_v"}));
+        QCOMPARE(object.keys(),
+                 (QStringList{"housing_c", "mode", "mode_key", "mode_name", "voltage_v"}));
         QCOMPARE(object.value("mode").toInt(), 3);
-        QCOMPARE(object.value("mode_name").toString(), QStringLiteral("ГОРЕНЕ 2"));
+        QCOMPARE(object.value("mode_key").toString(), QStringLiteral("burning2"));
+        QCOMPARE(object.value("mode_name").toString(), QStringLiteral("BURNING 2"));
         QCOMPARE(object.value("voltage_v").toDouble(), 13.35);
         QCOMPARE(object.value("housing_c").toInt(), 25);
 
@@ -499,6 +573,7 @@ private slots:
         QVERIFY2(status.err.contains(QStringLiteral("calvento-cli: cannot open COM1 (")),
                  qPrintable(status.err));
         QVERIFY2(status.err.contains(QStringLiteral("tst_cli")), qPrintable(status.err));
+        QVERIFY2(!status.err.contains(QStringLiteral("locking")), qPrintable(status.err));
 
         const CliRun ports = world.run({"ports", "--json"});
         QCOMPARE(ports.exitCode, 0);
@@ -509,6 +584,242 @@ private slots:
         QCOMPARE(com1.value("state").toString(), QStringLiteral("in use"));
         QVERIFY2(com1.value("message").toString().contains(QStringLiteral("tst_cli")),
                  qPrintable(ports.out));
+        QCOMPARE(com1.value("reason").toString(), QString());
+        QVERIFY(world.commands().isEmpty());
+    }
+
+    // The language comes from --language, else the settings file's Language, else the locale
+    // (LC_ALL, then LC_MESSAGES, then LANG), and every text follows it: the readouts, the mode
+    // names, the port diagnosis and the command line's errors. JSON keeps its English keys.
+    void languages_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("settingsLanguage");
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lcMessages");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("language");
+
+        const QStringList none;
+        QTest::newRow("--language bg in a C locale")
+            << QStringList{"--language", "bg"} << QByteArray() << "C.UTF-8"
+            << ""
+            << ""
+            << "bg";
+        QTest::newRow("--language=en beats the file and the locale")
+            << QStringList{"--language=en"} << QByteArray("bg") << ""
+            << ""
+            << "bg_BG.UTF-8"
+            << "en";
+        QTest::newRow("Language=bg beats the locale") << none << QByteArray("bg") << "C.UTF-8"
+                                                      << ""
+                                                      << ""
+                                                      << "bg";
+        QTest::newRow("Language=en_GB beats LANG=bg") << none << QByteArray("en_GB") << ""
+                                                      << ""
+                                                      << "bg_BG.UTF-8"
+                                                      << "en";
+        QTest::newRow("Language the program lacks: the locale decides")
+            << none << QByteArray("de") << ""
+            << ""
+            << "bg_BG.UTF-8"
+            << "bg";
+        QTest::newRow("LANG=bg_BG.UTF-8") << none << QByteArray() << ""
+                                          << ""
+                                          << "bg_BG.UTF-8"
+                                          << "bg";
+        QTest::newRow("LC_ALL beats LANG") << none << QByteArray() << "C.UTF-8"
+                                           << ""
+                                           << "bg_BG.UTF-8"
+                                           << "en";
+        QTest::newRow("LC_MESSAGES beats LANG") << none << QByteArray() << ""
+                                                << "bg_BG.UTF-8"
+                                                << "en_US.UTF-8"
+                                                << "bg";
+        QTest::newRow("no locale at all") << none << QByteArray() << ""
+                                          << ""
+                                          << ""
+                                          << "en";
+    }
+
+    void languages()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, settingsLanguage);
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lcMessages);
+        QFETCH(QString, lang);
+        QFETCH(QString, language);
+        CliWorld world;
+        QVERIFY(world.start(true, settingsLanguage));
+        const Environment locale = {{"LC_ALL", lcAll}, {"LC_MESSAGES", lcMessages}, {"LANG", lang}};
+        const LanguageTexts expected = textsIn(language);
+
+        const CliRun status = world.run(options + QStringList{"status"}, {}, locale);
+        QVERIFY2(status.exitCode == 0, qPrintable(status.err));
+        QCOMPARE(status.out, expected.status);
+
+        const CliRun json = world.run(options + QStringList{"status", "--json"}, {}, locale);
+        const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(object.value("mode_key").toString(), QStringLiteral("stopped"));
+        QCOMPARE(object.value("mode_name").toString(), expected.modeName);
+
+        const CliRun missing = world.run(
+            options + QStringList{"--device", "/nonexistent/ttyUSB9", "status"}, {}, locale);
+        QCOMPARE(missing.exitCode, 3);
+        for (const QString &text : expected.missingDevice) {
+            QVERIFY2(missing.err.contains(text), qPrintable(missing.err));
+        }
+
+        // A wrong command line: the error and where the help is, not the whole help.
+        const CliRun usage = world.run(options + QStringList{"restart"}, {}, locale);
+        QCOMPARE(usage.exitCode, 2);
+        QVERIFY2(usage.err.endsWith(expected.usageError), qPrintable(usage.err));
+        QVERIFY2(!usage.err.contains(QStringLiteral("--device")), qPrintable(usage.err));
+        QCOMPARE(world.commands(), (QList<int>{50, 59, 60, 50, 59, 60}));
+    }
+
+    void unknownLanguageRefused()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        const CliRun run = world.run({"--language", "de", "status"});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("--language takes bg or en, not 'de'.")),
+                 qPrintable(run.err));
+        QVERIFY(world.commands().isEmpty());
+    }
+
+    // A heater holding what no settings file takes: settings get writes it as the heater gave
+    // it and names each such value at once; settings set then refuses the backup on exactly
+    // those lines.
+    void backupThatCannotBeRestoredIsToldAtOnce()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        HeaterState state = VirtualHeater::factoryState();
+        state.settings[kFuelIgnition] = 5;
+        state.settings[kRunTime] = 120;
+        state.fanMode = 30;
+        world.heater->setState(state);
+        const QString backup = world.path(QStringLiteral("backup.conf"));
+
+        const CliRun get = world.run({"settings", "get", backup});
+        QVERIFY2(get.exitCode == 0, qPrintable(get.err));
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        for (const char *line : {"\nfuel_ignition=5\n", "\nrun_time=120\n", "\ncabin_fan=30\n"}) {
+            QVERIFY2(written.contains(QLatin1String(line)), qPrintable(written));
+        }
+        for (const char *warning :
+             {"fuel_ignition=5, outside 10..100", "run_time=120, outside 0..99",
+              "cabin fan mode as 30, neither 255 (above50) nor 0 (constant)"}) {
+            QVERIFY2(get.err.contains(QLatin1String(warning)), qPrintable(get.err));
+        }
+        QCOMPARE(get.err.count(QStringLiteral("calvento-cli: warning: ")), 3);
+
+        const CliRun set = world.run({"settings", "set", backup});
+        QCOMPARE(set.exitCode, 2);
+        QVERIFY2(set.err.contains(backup + ": nothing sent; lines that cannot be used: 2, 8, 9\n"),
+                 qPrintable(set.err));
+        QCOMPARE(world.commands(), kSettingsRead);
+    }
+
+    // On a terminal the progress line is ended before the error that stops it.
+    void progressLineEndsBeforeAnError()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        world.heater->setSilent(true);
+        PseudoTerminal terminal;
+        QVERIFY(terminal.open());
+        QProcess process;
+        world.configure(process);
+        process.setStandardErrorFile(terminal.slavePath());
+        process.start(cliPath(), {"settings", "get"});
+        QVERIFY(process.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(process.exitCode(), 4);
+        const QByteArray shown = drain(terminal.masterFd());
+        QVERIFY2(shown.contains("starting the settings read ...\n"
+                                "calvento-cli: no answer from the heater"),
+                 shown.constData());
+    }
+
+    // The link's own warnings repeat what the program says; they come back on request.
+    void linkWarningsOnRequest()
+    {
+        CliWorld world;
+        QVERIFY(world.start());
+        const QStringList arguments = {"--device", "/nonexistent/ttyUSB9", "status"};
+        const CliRun quiet = world.run(arguments);
+        QCOMPARE(quiet.exitCode, 3);
+        QVERIFY2(quiet.err.startsWith(QStringLiteral("calvento-cli: cannot open ")),
+                 qPrintable(quiet.err));
+        QVERIFY2(!quiet.err.contains(QStringLiteral("calvento.link")), qPrintable(quiet.err));
+
+        const CliRun told =
+            world.run(arguments, {}, {{"QT_LOGGING_RULES", "calvento.link.warning=true"}});
+        QCOMPARE(told.exitCode, 3);
+        QVERIFY2(told.err.contains(QStringLiteral("calvento.link: cannot open /nonexistent/")),
+                 qPrintable(told.err));
+    }
+
+    // The bash completion, sourced into a bash as bash-completion would, with calvento-cli
+    // itself giving the port names.
+    void bashCompletion_data()
+    {
+        QTest::addColumn<QStringList>("words"); // after the program; the last is completed
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("commands") << QStringList{""}
+                                  << QStringList{"ports", "status", "settings", "reset",
+                                                 "start", "stop",   "monitor",  "serve"};
+        QTest::newRow("commands by their start")
+            << QStringList{"s"} << QStringList{"status", "settings", "start", "stop", "serve"};
+        QTest::newRow("settings") << QStringList{"settings", ""} << QStringList{"get", "set"};
+        // %PORTS%: what ports --names lists, COM1 first (the system may add serial ports).
+        QTest::newRow("ports from the port table")
+            << QStringList{"--port", "CO"} << QStringList{"%PORTS%"};
+        QTest::newRow("ports after the command")
+            << QStringList{"status", "--port", ""} << QStringList{"%PORTS%"};
+        QTest::newRow("languages") << QStringList{"--language", ""} << QStringList{"bg", "en"};
+        QTest::newRow("options of monitor")
+            << QStringList{"--port", "COM1", "monitor", "--c"} << QStringList{"--count", "--csv"};
+        QTest::newRow("options of ports, which opens none")
+            << QStringList{"ports", "--"}
+            << QStringList{"--json", "--names", "--language", "--help", "--version"};
+        QTest::newRow("nothing after a finished command")
+            << QStringList{"status", ""} << QStringList{};
+    }
+
+    void bashCompletion()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        CliWorld world;
+        QVERIFY(world.start());
+        if (offered == QStringList{"%PORTS%"}) {
+            offered = rowsOf(world.run({"ports", "--names"}).out);
+            QCOMPARE(offered.value(0), QStringLiteral("COM1"));
+        }
+        QStringList quoted = {cliPath()};
+        for (const QString &word : words) {
+            quoted.append(u'\'' + word + u'\'');
+        }
+        const QString script =
+            QStringLiteral("source '%1' || exit 9\n"
+                           "COMP_WORDS=(%2)\nCOMP_CWORD=%3\n_calvento_cli\n"
+                           "printf '%s\\n' \"${COMPREPLY[@]}\"\n")
+                .arg(QStringLiteral(CALVENTO_SOURCE_DIR "/resources/completion/calvento-cli"),
+                     quoted.join(u' '))
+                .arg(words.size());
+        QProcess bash;
+        world.configure(bash);
+        bash.start(QStringLiteral("bash"), {"--norc", "--noprofile", "-c", script});
+        QVERIFY(bash.waitForFinished(kRunTimeoutMs));
+        QCOMPARE(bash.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                 offered);
         QVERIFY(world.commands().isEmpty());
     }
 

@@ -102,7 +102,8 @@ private slots:
             << kCli << QStringList{"status", "-v"} << 0 << version("calvento-cli") << QString();
         QTest::newRow("cli unknown option")
             << kCli << QStringList{"status", "--bogus"} << 2 << QString()
-            << "calvento-cli: Unknown option 'bogus'.\n\nUsage: ";
+            << "calvento-cli: Unknown option 'bogus'.\n"
+               "Try 'calvento-cli --help' for more information.\n";
         QTest::newRow("cli serve beyond the loopback without a token file")
             << kCli << QStringList{"serve", "--listen", "0.0.0.0:8089"} << 2 << QString()
             << "Listening on another address than the loopback needs --token-file.";
@@ -115,6 +116,9 @@ private slots:
         QTest::newRow("cli serve --mqtt without credentials")
             << kCli << QStringList{"serve", "--mqtt", "127.0.0.1:1883"} << 2 << QString()
             << "--mqtt and --mqtt-credentials go together.";
+        QTest::newRow("cli serve --mqtt-node with a topic separator")
+            << kCli << QStringList{"serve", "--mqtt-node", "boat/aft"} << 2 << QString()
+            << "--mqtt-node takes letters, digits, _ and -, at most 64, not 'boat/aft'.";
         QTest::newRow("cli --listen is serve's alone")
             << kCli << QStringList{"status", "--listen", "127.0.0.1:1"} << 2 << QString()
             << "--listen is not an option of 'status'.";
@@ -149,8 +153,16 @@ private slots:
         } else {
             QVERIFY2(out.isEmpty(), qPrintable(out));
             QVERIFY2(err.contains(error), qPrintable(err));
-            // Usage errors show the usage; a file that cannot be opened does not need it.
-            QCOMPARE(err.contains(QStringLiteral("Options:\n  -h, --help")), status == 2);
+            // Usage errors show the usage, calvento-cli's only where it is, in one line; a file
+            // that cannot be opened needs neither.
+            const bool cli = program == kCli;
+            QCOMPARE(err.contains(QStringLiteral("Options:\n  -h, --help")), status == 2 && !cli);
+            QCOMPARE(err.endsWith(QStringLiteral("\nTry 'calvento-cli --help' for more "
+                                                 "information.\n")),
+                     status == 2 && cli);
+            if (status == 2 && cli) {
+                QCOMPARE(err.count(u'\n'), 2);
+            }
         }
     }
 

@@ -97,7 +97,8 @@ public:
 
     QString logPath() const { return dir.filePath(QStringLiteral("serve.log")); }
 
-    bool start()
+    // device: what serve opens, the heater's own terminal when empty; extra: more options.
+    bool start(const QString &device = QString(), const QStringList &extra = {})
     {
         if (!dir.isValid() || !heater->start()) {
             return false;
@@ -105,9 +106,12 @@ public:
         heater->setDrift(false);
         process.setStandardErrorFile(logPath());
         process.start(program(),
-                      {QStringLiteral("--device"), heater->devicePath(), QStringLiteral("serve"),
-                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                       QStringLiteral("--token-file"), dir.filePath(QStringLiteral("token"))});
+                      QStringList{QStringLiteral("--device"),
+                                  device.isEmpty() ? heater->devicePath() : device,
+                                  QStringLiteral("serve"), QStringLiteral("--listen"),
+                                  QStringLiteral("127.0.0.1:0"), QStringLiteral("--token-file"),
+                                  dir.filePath(QStringLiteral("token"))} +
+                          extra);
         if (!process.waitForStarted()) {
             return false;
         }

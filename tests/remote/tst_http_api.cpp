@@ -86,6 +86,18 @@ private slots:
         QCOMPARE(state.value("mode_name").toString(), QStringLiteral("СТОП"));
         QCOMPARE(state.value("voltage_v").toDouble(), 13.35);
         QCOMPARE(state.value("housing_c").toInt(), 25);
+        // Which heater: the device opened, its name; the mode by its stable key.
+        QCOMPARE(state.value("mode_key").toString(), QStringLiteral("stopped"));
+        QCOMPARE(state.value("heater")["device"].toString(), m_world.heater->devicePath());
+        QVERIFY(state.value("heater")["node"].toString().endsWith(
+            QFileInfo(m_world.heater->devicePath())
+                .canonicalFilePath()
+                .mid(5)
+                .replace(u'/', u'_')));
+        QVERIFY(state.value("port_problem").isNull());
+        const QDateTime lastReading =
+            QDateTime::fromString(state.value("last_reading").toString(), Qt::ISODateWithMs);
+        QVERIFY(lastReading.isValid() && lastReading.secsTo(QDateTime::currentDateTime()) < 5);
     }
 
     // Each command route: its status, its outcome and exactly the frames it put on the wire.

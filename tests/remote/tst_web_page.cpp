@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 #include <map>
@@ -256,10 +257,30 @@ private slots:
                      .toString(),
                  QStringLiteral("rgb(28, 124, 58)"));
 
+        // Which heater, and when it was last read.
+        const QString heaterLine =
+            tools.evaluate(QStringLiteral("document.getElementById('heater').textContent"))
+                .toString();
+        QVERIFY2(heaterLine.contains(world.heater->devicePath()), qPrintable(heaterLine));
+        static const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+        QVERIFY(clock
+                    .match(tools
+                               .evaluate(QStringLiteral(
+                                   "document.getElementById('last-reading').textContent"))
+                               .toString())
+                    .hasMatch());
+
+        // START takes a second tap: the first only asks, and cancelling sends nothing.
+        const QString startText = QStringLiteral("document.getElementById('start').textContent");
         const QList<int> before = world.heater->receivedCommands();
-        QCOMPARE(tools.evaluate(QStringLiteral("document.getElementById('start').textContent"))
-                     .toString(),
-                 QStringLiteral("СТАРТ"));
+        QCOMPARE(tools.evaluate(startText).toString(), QStringLiteral("СТАРТ"));
+        QVERIFY(tools.click(QStringLiteral("start")));
+        QCOMPARE(tools.evaluate(startText).toString(), QStringLiteral("ПОТВЪРДИ СТАРТ"));
+        QVERIFY(tools.click(QStringLiteral("cancel-start")));
+        QCOMPARE(tools.evaluate(startText).toString(), QStringLiteral("СТАРТ"));
+        QVERIFY(tools.click(QStringLiteral("start")));
+        QTest::qWait(1500);
+        QVERIFY(!world.heater->receivedCommands().mid(before.size()).contains(48));
         QVERIFY(tools.click(QStringLiteral("start")));
         QVERIFY(QTest::qWaitFor(
             [&] { return world.heater->receivedCommands().mid(before.size()).contains(48); },
@@ -272,6 +293,42 @@ private slots:
 
         // Let the chart gather a few polls before the pictures are taken.
         QTest::qWait(3000);
+        // A few minutes of data fit the shortest range, which is chosen by itself; the chart
+        // is told in words as well.
+        QCOMPARE(tools
+                     .evaluate(QStringLiteral("document.querySelector('.ranges "
+                                              "[aria-pressed=true]').dataset.minutes"))
+                     .toString(),
+                 QStringLiteral("5"));
+        const QString chartText =
+            tools.evaluate(QStringLiteral("document.getElementById('chart-text').textContent"))
+                .toString();
+        QVERIFY2(chartText.contains(QStringLiteral("13.35 V")) &&
+                     chartText.contains(QStringLiteral("25 °C")) &&
+                     chartText.contains(QStringLiteral("ПЕЧКА РЕЖИМ")),
+                 qPrintable(chartText));
+
+        // The history as a CSV file, downloaded as a phone would.
+        QTemporaryDir downloads;
+        tools.call(QStringLiteral("Page.setDownloadBehavior"),
+                   {{QStringLiteral("behavior"), QStringLiteral("allow")},
+                    {QStringLiteral("downloadPath"), downloads.path()}});
+        QVERIFY(tools.click(QStringLiteral("csv")));
+        QStringList files;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                files = QDir(downloads.path()).entryList({QStringLiteral("*.csv")}, QDir::Files);
+                return !files.isEmpty();
+            },
+            10000));
+        QFile csv(QDir(downloads.path()).filePath(files.constFirst()));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = csv.readAll().split('\n');
+        QCOMPARE(rows.constFirst(), QByteArray("time,linked,mode,voltage_v,housing_c\r"));
+        // One row a poll, among them the heater stopped and linked.
+        QVERIFY(rows.size() > 4);
+        QVERIFY(std::any_of(rows.begin(), rows.end(),
+                            [](const QByteArray &row) { return row.endsWith(",1,0,13.35,25\r"); }));
         const QByteArray phone = tools.screenshot();
         QVERIFY(phone.startsWith("\x89PNG"));
         QFile phoneFile(outputPath(QStringLiteral("phone.png")));

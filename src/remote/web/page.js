@@ -11,8 +11,16 @@
       noPort: 'НЯМА ВРЪЗКА С ПЕЧКАТА (портът липсва)',
       voltage: 'ЗАХРАНВАНЕ', housing: 'ТЕМПЕРАТУРА на КОРПУСА', link: 'Връзка',
       linked: 'има', unlinked: 'няма', start: 'СТАРТ', stop: 'СТОП',
-      hour: 'Последният час', burning: 'запалване и горене', purgeLegend: 'продухване',
-      noLinkLegend: 'без връзка', settings: 'Настройки', fuel: 'ГОРИВНА ПОМПА',
+      chartTitle: 'Последните {n} минути', burning: 'горене', ignitionLegend: 'запалване',
+      purgeLegend: 'продухване', noLinkLegend: 'без връзка',
+      voltageLegend: 'захранване, V (лява ос)', housingLegend: 'корпус, °C (дясна ос)',
+      lastReading: 'Последно отчитане', cancel: 'Отказ', confirmStart: 'ПОТВЪРДИ СТАРТ',
+      csv: 'Изтегли историята (CSV)', minutes: 'мин',
+      chartText: 'Графика на последните {n} минути. {volts} {housing} Режим сега: {mode}.{burn}',
+      voltsText: 'Захранване {now} V (от {low} до {high}).',
+      housingText: 'Температура на корпуса {now} °C (от {low} до {high}).',
+      burnText: ' Горене или запалване през {n} от тези минути.', noData: 'Няма данни.',
+      heaterLine: '{node} · {where}', portProblem: 'Портът не е отворен: {why}', settings: 'Настройки', fuel: 'ГОРИВНА ПОМПА',
       turbine: 'ТУРБИНА', ignition: 'РЕЖИМ ПАЛЕНЕ', burn1: 'РЕЖИМ ГОРЕНЕ 1',
       burn2: 'РЕЖИМ ГОРЕНЕ 2', runTime: 'ВРЕМЕ на РАБОТА', runTimeHint: 'Минути (над 90: Непрекъснато)',
       cabinFan: 'ВЕНТИЛАТОР КУПЕ', above50: 'ВЕНТИЛАТОР КУПЕ НАД 50 ГРАДУСА',
@@ -38,8 +46,16 @@
       noPort: 'NO LINK TO THE HEATER (the port is gone)',
       voltage: 'SUPPLY VOLTAGE', housing: 'HOUSING TEMPERATURE', link: 'Link',
       linked: 'up', unlinked: 'down', start: 'START', stop: 'STOP',
-      hour: 'The last hour', burning: 'ignition and burning', purgeLegend: 'purge',
-      noLinkLegend: 'no link', settings: 'Settings', fuel: 'FUEL PUMP', turbine: 'TURBINE',
+      chartTitle: 'The last {n} minutes', burning: 'burning', ignitionLegend: 'ignition',
+      purgeLegend: 'purge', noLinkLegend: 'no link',
+      voltageLegend: 'supply, V (left axis)', housingLegend: 'housing, °C (right axis)',
+      lastReading: 'Last reading', cancel: 'Cancel', confirmStart: 'CONFIRM START',
+      csv: 'Download the history (CSV)', minutes: 'min',
+      chartText: 'Chart of the last {n} minutes. {volts} {housing} Mode now: {mode}.{burn}',
+      voltsText: 'Supply voltage {now} V (from {low} to {high}).',
+      housingText: 'Housing temperature {now} °C (from {low} to {high}).',
+      burnText: ' Igniting or burning for {n} of these minutes.', noData: 'No data.',
+      heaterLine: '{node} · {where}', portProblem: 'The port is not open: {why}', settings: 'Settings', fuel: 'FUEL PUMP', turbine: 'TURBINE',
       ignition: 'IGNITION MODE', burn1: 'BURNING MODE 1', burn2: 'BURNING MODE 2',
       runTime: 'RUN TIME', runTimeHint: 'Minutes (above 90: Continuous)',
       cabinFan: 'CABIN FAN', above50: 'CABIN FAN ABOVE 50 DEGREES',
@@ -62,6 +78,10 @@
   const settingNames = ['fuel_ignition', 'fuel_burn1', 'fuel_burn2', 'turbine_ignition',
     'turbine_burn1', 'turbine_burn2', 'run_time'];
   const hourMs = 3600 * 1000;
+  const minuteMs = 60 * 1000;
+  const ranges = [5, 15, 60];
+  // How long START waits for its confirming second tap.
+  const confirmMs = 5000;
   const $ = (id) => document.getElementById(id);
 
   // The token: taken from the address once, then out of it (and out of the history).
@@ -85,6 +105,10 @@
   const samples = { time_ms: [], linked: [], mode: [], voltage_v: [], housing_c: [] };
 
   const t = (key) => texts[language][key];
+  // A text with {name} places filled in.
+  const fill = (text, values) => text.replace(/\{(\w+)\}/g, (_, name) => String(values[name]));
+  let chosenRange = null; // minutes the user chose; null: what fits the data
+  let confirmTimer = null;
 
   function api(path, options = {}) {
     const headers = Object.assign({ Authorization: 'Bearer ' + token }, options.headers || {});
@@ -97,6 +121,7 @@
       element.textContent = t(element.dataset.text);
     }
     $('language').textContent = t('language');
+    if (confirmTimer) $('start').textContent = t('confirmStart');
     sayAgain();
     showState();
     drawChart();
@@ -118,11 +143,57 @@
     $('voltage').textContent = state && state.voltage_v !== null ? state.voltage_v + ' V' : '–';
     $('housing').textContent = state && state.housing_c !== null ? state.housing_c + ' °C' : '–';
     $('link').textContent = state ? (state.linked ? t('linked') : t('unlinked')) : '–';
+    $('last-reading').textContent = state && state.last_reading ? clock(Date.parse(state.last_reading)) : '–';
+    $('last-reading').title = state && state.last_reading ? new Date(state.last_reading).toLocaleString(language) : '';
+    showHeater();
     const linked = !!state && state.linked;
+    if (!(linked && state.mode === 0)) endConfirm();
     $('start').disabled = !(linked && state.mode === 0);
     $('stop').disabled = !linked;
     $('store').disabled = !linked;
     $('read').disabled = !linked;
+  }
+
+  // The time of day, to the second, in the page's language.
+  function clock(ms) {
+    return new Date(ms).toLocaleTimeString(language, { hour: '2-digit', minute: '2-digit', second: '2-digit' });
+  }
+
+  // Which heater this page serves: its node name and its port or device; and while the port is
+  // not open, why.
+  function showHeater() {
+    const heater = state && state.heater;
+    $('heater').textContent = heater
+      ? fill(t('heaterLine'), { node: heater.node, where: heater.port ? heater.port + ' (' + heater.device + ')' : heater.device })
+      : '';
+    if (heater) document.title = 'Calvento · ' + heater.node;
+    const problem = state && !state.port_open && state.port_problem;
+    if (problem) say('message', fill(t('portProblem'), { why: state.port_problem }), true);
+    else if (shown.message && shown.message.port) say('message', '');
+    if (problem) shown.message.port = true;
+  }
+
+  // START takes a second tap: the first turns the button into a confirmation for a few
+  // seconds, with a way back.
+  function startPressed() {
+    if (!confirmTimer) {
+      confirmTimer = setTimeout(endConfirm, confirmMs);
+      $('start').textContent = t('confirmStart');
+      $('start').classList.add('confirm');
+      $('cancel-start').hidden = false;
+      return;
+    }
+    endConfirm();
+    command('/api/start', 'message', { method: 'POST' });
+  }
+
+  function endConfirm() {
+    if (!confirmTimer) return;
+    clearTimeout(confirmTimer);
+    confirmTimer = null;
+    $('start').textContent = t('start');
+    $('start').classList.remove('confirm');
+    $('cancel-start').hidden = true;
   }
 
   // What a message area shows: a fixed text by key (shown again in the other language when it
@@ -156,18 +227,57 @@
     }
   }
 
-  function range(values, floor, ceiling) {
-    const known = values.filter((v) => v !== null);
-    if (!known.length) return [floor, ceiling];
+  // The minutes shown: the user's choice, or the shortest range that holds the data.
+  function shownMinutes() {
+    if (chosenRange) return chosenRange;
+    const n = samples.time_ms.length;
+    const span = n ? samples.time_ms[n - 1] - samples.time_ms[0] : 0;
+    return ranges.find((minutes) => span <= minutes * minuteMs) || ranges[ranges.length - 1];
+  }
+
+  // An axis from the values shown, widened to at least minSpan and to whole steps, so that a
+  // reading that wanders by a degree draws as a line, not as a block.
+  function axis(values, minSpan, step) {
+    const known = values.filter((v) => v !== null && v !== undefined);
+    if (!known.length) return null;
     let low = Math.min(...known), high = Math.max(...known);
-    if (high - low < 2) { low -= 1; high += 1; }
-    return [low, high];
+    if (high - low < minSpan) {
+      const middle = (low + high) / 2;
+      low = middle - minSpan / 2;
+      high = middle + minSpan / 2;
+    }
+    low = Math.floor(low / step) * step;
+    high = Math.ceil(high / step) * step;
+    return { low, high, step, now: known[known.length - 1], min: Math.min(...known), max: Math.max(...known) };
+  }
+
+  // The samples inside the range shown, as indexes.
+  function shownIndexes(start) {
+    const indexes = [];
+    for (let i = 0; i < samples.time_ms.length; ++i) {
+      if (samples.time_ms[i] >= start) indexes.push(i);
+    }
+    return indexes;
+  }
+
+  function bandColor(i, color) {
+    const mode = samples.mode[i];
+    if (!samples.linked[i]) return color('--nolink');
+    if (mode === 1) return color('--ignition');
+    if (mode === 2 || mode === 3) return color('--burning');
+    if (mode === 4) return color('--purge');
+    return null;
   }
 
   function drawChart() {
+    const minutes = shownMinutes();
+    for (const button of document.querySelectorAll('.ranges button')) {
+      button.setAttribute('aria-pressed', String(Number(button.dataset.minutes) === minutes));
+    }
+    $('chart-title').textContent = fill(t('chartTitle'), { n: minutes });
     const canvas = $('chart');
     const ratio = window.devicePixelRatio || 1;
-    const width = canvas.clientWidth, height = canvas.clientHeight || 220;
+    const width = canvas.clientWidth, height = canvas.clientHeight || 240;
     if (!width) return;
     canvas.width = Math.round(width * ratio);
     canvas.height = Math.round(height * ratio);
@@ -175,58 +285,115 @@
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     const style = getComputedStyle(document.documentElement);
     const color = (name) => style.getPropertyValue(name).trim();
-    const left = 38, right = 38, top = 8, bottom = 22;
+    // Room for the axes' numbers and units; the mode as a strip under the plot.
+    const left = 40, right = 40, top = 18, stripHeight = 10, bottom = 20 + stripHeight + 4;
     const plotWidth = width - left - right, plotHeight = height - top - bottom;
+    // The server's clock, not the phone's: the newest poll is "now".
     const end = samples.time_ms.length ? samples.time_ms[samples.time_ms.length - 1] : Date.now();
-    const start = end - hourMs;
-    const x = (time) => left + ((time - start) / hourMs) * plotWidth;
+    const spanMs = minutes * minuteMs;
+    const start = end - spanMs;
+    const x = (time) => left + ((time - start) / spanMs) * plotWidth;
+    const shown = shownIndexes(start);
     g.clearRect(0, 0, width, height);
+    g.font = '11px "Liberation Sans", Arial, sans-serif';
 
-    // The mode as bands behind the lines.
-    for (let i = 0; i < samples.time_ms.length; ++i) {
+    // The mode: a solid strip under the plot, and a light wash behind the lines.
+    const stripTop = top + plotHeight + 4;
+    for (const i of shown) {
       const next = i + 1 < samples.time_ms.length ? samples.time_ms[i + 1] : samples.time_ms[i] + 1000;
-      const mode = samples.mode[i];
-      let band = null;
-      if (!samples.linked[i]) band = color('--nolink');
-      else if (mode >= 1 && mode <= 3) band = color('--burning');
-      else if (mode === 4) band = color('--purge');
+      const band = bandColor(i, color);
       if (!band) continue;
+      const x0 = x(samples.time_ms[i]), w = Math.max(1, x(Math.min(next, end)) - x0);
       g.fillStyle = band;
-      g.fillRect(x(samples.time_ms[i]), top, Math.max(1, x(next) - x(samples.time_ms[i])), plotHeight);
+      g.fillRect(x0, stripTop, w, stripHeight);
+      g.globalAlpha = 0.12;
+      g.fillRect(x0, top, w, plotHeight);
+      g.globalAlpha = 1;
     }
 
-    g.strokeStyle = color('--muted');
-    g.globalAlpha = 0.35;
-    g.strokeRect(left, top, plotWidth, plotHeight);
-    g.globalAlpha = 1;
-    g.font = '11px "Liberation Sans", Arial, sans-serif';
+    // Time: a line and a label every step, "now" at the right.
+    const step = minutes <= 5 ? 1 : minutes <= 15 ? 5 : 15;
+    g.strokeStyle = color('--grid');
+    g.lineWidth = 1;
     g.fillStyle = color('--muted');
     g.textAlign = 'center';
-    for (let minutes = 60; minutes >= 0; minutes -= 15) {
-      const label = minutes ? '-' + minutes + t('minutesAgo') : t('now');
-      g.fillText(label, x(end - minutes * 60000), height - 6);
+    for (let m = minutes; m >= 0; m -= step) {
+      const px = Math.round(x(end - m * minuteMs)) + 0.5;
+      g.beginPath();
+      g.moveTo(px, top);
+      g.lineTo(px, top + plotHeight);
+      g.stroke();
+      g.fillText(m ? '−' + m + ' ' + t('minutes') : t('now'), Math.min(Math.max(px, left + 14), width - right - 10), height - 5);
     }
+    g.strokeStyle = color('--muted');
+    g.globalAlpha = 0.5;
+    g.strokeRect(left + 0.5, top + 0.5, plotWidth, plotHeight);
+    g.globalAlpha = 1;
 
-    const line = (values, [low, high], stroke, axisX, align) => {
-      const y = (v) => top + plotHeight - ((v - low) / (high - low)) * plotHeight;
+    const line = (values, scale, stroke, axisX, align, unit) => {
+      if (!scale) return;
+      const y = (v) => top + plotHeight - ((v - scale.low) / (scale.high - scale.low)) * plotHeight;
+      g.fillStyle = stroke;
+      g.textAlign = align;
+      g.fillText(unit, axisX, top - 6);
+      for (let v = scale.low; v <= scale.high + 1e-9; v += scale.step) {
+        g.fillText(String(Math.round(v * 10) / 10), axisX, y(v) + 4);
+      }
       g.strokeStyle = stroke;
       g.lineWidth = 2;
+      g.lineJoin = 'round';
       g.beginPath();
       let drawing = false;
-      for (let i = 0; i < values.length; ++i) {
-        if (values[i] === null) { drawing = false; continue; }
+      for (const i of shown) {
+        if (values[i] === null || values[i] === undefined) { drawing = false; continue; }
         const px = x(samples.time_ms[i]), py = y(values[i]);
         if (drawing) g.lineTo(px, py); else g.moveTo(px, py);
         drawing = true;
       }
       g.stroke();
-      g.fillStyle = stroke;
-      g.textAlign = align;
-      g.fillText(String(Math.round(high * 10) / 10), axisX, top + 10);
-      g.fillText(String(Math.round(low * 10) / 10), axisX, top + plotHeight);
     };
-    line(samples.voltage_v, range(samples.voltage_v, 0, 15), color('--volts'), left - 4, 'right');
-    line(samples.housing_c, range(samples.housing_c, 0, 50), color('--temperature'), width - right + 4, 'left');
+    const volts = axis(shown.map((i) => samples.voltage_v[i]), 2, 1);
+    const housing = axis(shown.map((i) => samples.housing_c[i]), 10, 5);
+    line(samples.voltage_v, volts, color('--volts'), left - 5, 'right', 'V');
+    line(samples.housing_c, housing, color('--temperature'), width - right + 5, 'left', '°C');
+    describeChart(minutes, shown, volts, housing);
+  }
+
+  // The chart in words, for a screen reader: the range, each reading now and its extremes, the
+  // mode now and how long the heater burned.
+  function describeChart(minutes, shown, volts, housing) {
+    if (!shown.length) {
+      $('chart-text').textContent = fill(t('chartTitle'), { n: minutes }) + '. ' + t('noData');
+      return;
+    }
+    const burningSamples = shown.filter((i) => samples.linked[i] && samples.mode[i] >= 1 && samples.mode[i] <= 3).length;
+    const burningMinutes = Math.round(burningSamples / 60);
+    $('chart-text').textContent = fill(t('chartText'), {
+      n: minutes,
+      volts: volts ? fill(t('voltsText'), { now: volts.now, low: volts.min, high: volts.max }) : '',
+      housing: housing ? fill(t('housingText'), { now: housing.now, low: housing.min, high: housing.max }) : '',
+      mode: modeLine(state),
+      burn: burningSamples ? fill(t('burnText'), { n: Math.max(1, burningMinutes) }) : '',
+    });
+  }
+
+  // The hour of polls as a CSV file: one row a poll, times in UTC.
+  function downloadCsv() {
+    const rows = ['time,linked,mode,voltage_v,housing_c'];
+    const cell = (v) => (v === null || v === undefined ? '' : String(v));
+    for (let i = 0; i < samples.time_ms.length; ++i) {
+      rows.push([new Date(samples.time_ms[i]).toISOString(), samples.linked[i] ? 1 : 0,
+        cell(samples.mode[i]), cell(samples.voltage_v[i]), cell(samples.housing_c[i])].join(','));
+    }
+    const blob = new Blob([rows.join('\r\n') + '\r\n'], { type: 'text/csv' });
+    const link = document.createElement('a');
+    const node = state && state.heater ? state.heater.node : 'heater';
+    link.href = URL.createObjectURL(blob);
+    link.download = 'calvento-' + node + '-' + new Date().toISOString().slice(0, 16).replace(/[:T]/g, '-') + '.csv';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
   async function loadHistory() {
@@ -333,7 +500,16 @@
     if (answer && answer.settings) fillSettings(answer.settings);
   }
 
-  $('start').addEventListener('click', () => command('/api/start', 'message', { method: 'POST' }));
+  $('start').addEventListener('click', startPressed);
+  $('cancel-start').addEventListener('click', endConfirm);
+  $('csv').addEventListener('click', downloadCsv);
+  for (const button of document.querySelectorAll('.ranges button')) {
+    button.addEventListener('click', () => {
+      const minutes = Number(button.dataset.minutes);
+      chosenRange = minutes;
+      drawChart();
+    });
+  }
   $('stop').addEventListener('click', () => command('/api/stop', 'message', { method: 'POST' }));
   $('read').addEventListener('click', readSettings);
   $('settings').addEventListener('submit', storeSettings);
