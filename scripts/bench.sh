@@ -12,7 +12,7 @@ build=${BUILD_DIR:-build}
 scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target calvento calvento-cli bench_link bench_window \
-  bench_startup bench_cli bench_serve
+  bench_startup bench_cli bench_serve bench_serve_hostile
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
@@ -43,6 +43,7 @@ run bench_window "$polling_seconds"
 run bench_startup
 run bench_cli
 run bench_serve "$polling_seconds"
+run bench_serve_hostile
 echo "$rule"
 
 if [ ${#failed[@]} -gt 0 ]; then

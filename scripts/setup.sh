@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-translations-l10n
           qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools fonts-liberation
-          qt6-httpserver-dev qt6-websockets-dev libmosquitto-dev ccache)
+          libmicrohttpd-dev qt6-websockets-dev libmosquitto-dev ccache)
 case "${1:-}" in
   "") ;;
   --test)

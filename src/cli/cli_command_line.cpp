@@ -265,6 +265,10 @@ void CliCommandLine::readCommand(const Options &declared)
         m_commandLine.setUsageError(CliText::tr("Give --port or --device, not both."));
         return;
     }
+    if (parser.isSet(declared.device) && parser.value(declared.device).isEmpty()) {
+        m_commandLine.setUsageError(QStringLiteral("--device needs a path."));
+        return;
+    }
 
     m_options.command = *command;
     m_options.file = words.value(2);

@@ -15,15 +15,26 @@
 #include "progress.h"
 #include "readout_format.h"
 #include "request_text.h"
+#include "settings_file.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString kStandardStream = QStringLiteral("-");
+// The same bound as the tool's own settings file.
+constexpr qint64 kMaxSettingsInputBytes = SettingsFile::kMaxBytes;
 
 void printJson(const QJsonDocument &document)
 {
@@ -204,20 +215,73 @@ void reportBadLines(const QString &shownName, const QList<HeaterSettingsFile::Er
                    .arg(shownName, lines.join(QStringLiteral(", "))));
 }
 
-// The settings file to write, read and checked before any port is opened.
-std::optional<HeaterSettingsFile> loadSettingsFile(const QString &fileName)
+// What settings set reads: at most as much as the tool's own settings file may hold, from a
+// regular file (opened without blocking, then checked through the open descriptor, so nothing
+// swapped in between can hang the program), or from standard input, which may be a pipe.
+std::optional<QByteArray> readSettingsInput(const QString &fileName, bool standardInput,
+                                            QString *error)
 {
     QFile input;
-    const bool standardInput = fileName == kStandardStream;
-    const QString shownName = standardInput ? CliText::tr("(standard input)") : fileName;
+#ifdef Q_OS_UNIX
+    int fd = STDIN_FILENO;
+    if (!standardInput) {
+        fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            *error = QStringLiteral("not a regular file");
+            return std::nullopt;
+        }
+    }
+    if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *error = input.errorString();
+        return std::nullopt;
+    }
+#else
     const bool opened = standardInput
                             ? input.open(stdin, QIODevice::ReadOnly)
                             : (input.setFileName(fileName), input.open(QIODevice::ReadOnly));
     if (!opened) {
-        PrintError(CliText::tr("cannot read %1: %2").arg(shownName, input.errorString()));
+        *error = input.errorString();
         return std::nullopt;
     }
-    const auto parsed = HeaterSettingsFile::parseEveryLine(input.readAll());
+#endif
+    // A pipe gives what it has at each read: read on to its end or past the bound.
+    QByteArray bytes;
+    while (bytes.size() <= kMaxSettingsInputBytes) {
+        const QByteArray chunk = input.read(kMaxSettingsInputBytes + 1 - bytes.size());
+        if (chunk.isEmpty()) {
+            break;
+        }
+        bytes += chunk;
+    }
+    if (input.error() != QFileDevice::NoError) {
+        *error = input.errorString();
+        return std::nullopt;
+    }
+    if (bytes.size() > kMaxSettingsInputBytes) {
+        *error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsInputBytes);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The settings file to write, read and checked before any port is opened.
+std::optional<HeaterSettingsFile> loadSettingsFile(const QString &fileName)
+{
+    const bool standardInput = fileName == kStandardStream;
+    const QString shownName = standardInput ? CliText::tr("(standard input)") : fileName;
+    QString readError;
+    const std::optional<QByteArray> text = readSettingsInput(fileName, standardInput, &readError);
+    if (!text) {
+        PrintError(CliText::tr("cannot read %1: %2").arg(shownName, readError));
+        return std::nullopt;
+    }
+    const auto parsed = HeaterSettingsFile::parseEveryLine(*text);
     if (const auto *errors = std::get_if<QList<HeaterSettingsFile::Error>>(&parsed)) {
         reportBadLines(shownName, *errors);
         return std::nullopt;
@@ -296,29 +360,44 @@ int runWithHeater(const CliOptions &options)
         return failure;
     }
 
-    switch (options.command) {
-    case CliCommand::Status:
-        return runStatus(options, *choice, session);
-    case CliCommand::SettingsGet:
-        return runSettingsGet(options, *choice, session);
-    case CliCommand::SettingsSet:
-        return runSettingsSet(*toWrite, *choice, session);
-    case CliCommand::Reset:
-        return runReset(*choice, session);
-    case CliCommand::Start:
-        return runStartStop(cmdStart, *choice, session);
-    case CliCommand::Stop:
-        return runStartStop(cmdStop, *choice, session);
-    case CliCommand::Monitor:
-        return Monitor(session, options).run();
-    case CliCommand::Ports:
-    case CliCommand::Serve:
-        break;
-    }
-    return kExitUsage;
+    const int status = [&] {
+        switch (options.command) {
+        case CliCommand::Status:
+            return runStatus(options, *choice, session);
+        case CliCommand::SettingsGet:
+            return runSettingsGet(options, *choice, session);
+        case CliCommand::SettingsSet:
+            return runSettingsSet(*toWrite, *choice, session);
+        case CliCommand::Reset:
+            return runReset(*choice, session);
+        case CliCommand::Start:
+            return runStartStop(cmdStart, *choice, session);
+        case CliCommand::Stop:
+            return runStartStop(cmdStop, *choice, session);
+        case CliCommand::Monitor:
+            return Monitor(session, options).run();
+        case CliCommand::Ports:
+        case CliCommand::Serve:
+            break;
+        }
+        return int(kExitUsage);
+    }();
+    return CheckTrace(trace, options.traceFile, status);
 }
 
 } // namespace
+
+int CheckTrace(FrameTrace &trace, const QString &path, int status)
+{
+    trace.flush();
+    const QString failure = trace.failure();
+    if (failure.isEmpty()) {
+        return status;
+    }
+    PrintError(QStringLiteral("cannot write the trace file %1: %2; the trace is incomplete")
+                   .arg(path, failure));
+    return status == kExitDone ? int(kExitUsage) : status;
+}
 
 std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
                                          PortUnit &port, int *failure)

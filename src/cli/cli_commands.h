@@ -21,3 +21,7 @@ std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &
 // The same without opening the port, for a caller that opens it itself.
 std::optional<PortChoice> ChoosePortWithTrace(const CliOptions &options, FrameTrace &trace,
                                               PortUnit &port, int *failure);
+
+// After a command: the exit status, or 2 with the reason on standard error when the trace of
+// --trace could not be written (a status that tells of a failure already is kept).
+int CheckTrace(FrameTrace &trace, const QString &path, int status);

@@ -65,6 +65,12 @@ void FrameTrace::flush()
                    [this] { return (m_pending.empty() && !m_writing) || !m_writer.joinable(); });
 }
 
+QString FrameTrace::failure() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failure;
+}
+
 double FrameTrace::elapsedMs() const
 {
     return m_clock.isValid() ? double(m_clock.nsecsElapsed()) / 1e6 : 0.0;
@@ -85,7 +91,7 @@ void FrameTrace::frameAt(double milliseconds, Direction direction, const QByteAr
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_writer.joinable()) {
+        if (!m_writer.joinable() || !m_failure.isEmpty()) {
             return;
         }
         m_pending.push_back({milliseconds, direction, bytes, what});
@@ -105,13 +111,24 @@ void FrameTrace::writeLoop()
         taken.swap(m_pending);
         m_writing = true;
         lock.unlock();
+        QString failed;
         for (const Entry &entry : taken) {
-            m_file.write(
+            const QByteArray line =
                 formatLine(entry.milliseconds, entry.direction, entry.bytes, entry.what).toUtf8() +
-                '\n');
+                '\n';
+            if (m_file.write(line) != line.size()) {
+                failed = m_file.errorString();
+                break;
+            }
         }
         lock.lock();
         m_writing = false;
+        if (!failed.isEmpty() && m_failure.isEmpty()) {
+            // A trace with holes would mislead: the rest is dropped, and the program says so.
+            m_failure = failed;
+            m_stopping = true;
+            m_pending.clear();
+        }
         m_changed.notify_all();
     }
 }

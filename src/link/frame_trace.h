@@ -48,6 +48,8 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     // Returns once every line noted so far is written.
     void flush();
+    // The system's reason when a line could not be written; nothing more is written then.
+    QString failure() const;
 
     void frame(Direction direction, const QByteArray &bytes, const QString &what);
     void event(const QString &what);
@@ -70,10 +72,11 @@ private:
 
     QFile m_file;
     QElapsedTimer m_clock;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Entry> m_pending;
     bool m_writing = false; // the writer holds entries taken from m_pending
     bool m_stopping = false;
+    QString m_failure;
     std::thread m_writer;
 };

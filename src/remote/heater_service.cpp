@@ -366,13 +366,12 @@ CommandResult HeaterService::runStartStop(std::uint8_t command)
         return result(CommandOutcome::NoLink,
                       QStringLiteral("no link to the heater; %1 not sent").arg(name));
     }
-    const QDateTime now = QDateTime::currentDateTime();
     if (m_lastCommand == command && m_lastCommandTime.isValid() &&
-        m_lastCommandTime.msecsTo(now) < kRepeatWindowMs) {
+        m_lastCommandTime.elapsed() < kRepeatWindowMs) {
         return result(CommandOutcome::Repeated,
                       QStringLiteral("%1 was sent %2 s ago; not sent again; mode %3")
                           .arg(name)
-                          .arg(double(m_lastCommandTime.msecsTo(now)) / 1000.0, 0, 'f', 1)
+                          .arg(double(m_lastCommandTime.elapsed()) / 1000.0, 0, 'f', 1)
                           .arg(modeText(m_state.mode)));
     }
     if (command == cmdStart) {
@@ -391,7 +390,7 @@ CommandResult HeaterService::runStartStop(std::uint8_t command)
         return noAnswer();
     }
     m_lastCommand = command;
-    m_lastCommandTime = QDateTime::currentDateTime();
+    m_lastCommandTime.start();
     if (const std::optional<std::uint8_t> mode = ask(cmdGetMode)) {
         m_state.mode = mode;
     }

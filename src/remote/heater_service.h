@@ -4,6 +4,7 @@
 #include "heater_settings_file.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -163,5 +164,6 @@ private:
     bool m_nextScheduled = false;
     bool m_polling = false;
     std::uint8_t m_lastCommand = 0; // the last start or stop sent and answered, and when
-    QDateTime m_lastCommandTime;
+    // Monotonic: a clock set back must neither stretch the window nor end it early.
+    QElapsedTimer m_lastCommandTime;
 };

@@ -1,25 +1,19 @@
 #include "http_api.h"
 
-#include "guarded_tcp_server.h"
 #include "heater_service.h"
+#include "http_daemon.h"
 #include "readout_format.h"
 #include "remote_json.h"
 #include "remote_logging.h"
 #include "web_page.h"
 
-#include <QAbstractHttpServer>
 #include <QCryptographicHash>
-#include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
-#include <QTcpSocket>
-#include <QUrlQuery>
+#include <QSet>
 
 namespace {
-
-using Method = QHttpServerRequest::Method;
 
 QByteArray errorJson(const QString &message)
 {
@@ -53,20 +47,6 @@ int statusOf(CommandOutcome outcome)
     return 500;
 }
 
-QByteArray methodName(Method method)
-{
-    switch (method) {
-    case Method::Get:
-        return "GET";
-    case Method::Put:
-        return "PUT";
-    case Method::Post:
-        return "POST";
-    default:
-        return QByteArray();
-    }
-}
-
 // Both sides are hashed first, so the comparison takes the same time whatever the token
 // given and wherever it differs.
 bool sameToken(const QByteArray &given, const QByteArray &token)
@@ -80,10 +60,10 @@ bool sameToken(const QByteArray &given, const QByteArray &token)
     return difference == 0;
 }
 
-QByteArray bearerOf(const QHttpServerRequest &request)
+QByteArray bearerOf(const HttpRequest &request)
 {
     // The scheme's name is case-insensitive; the token is not.
-    const QByteArray header = request.value("Authorization").trimmed();
+    const QByteArray header = request.header("Authorization").trimmed();
     static const QByteArray prefix = "bearer ";
     if (header.left(prefix.size()).toLower() != prefix) {
         return QByteArray();
@@ -128,240 +108,265 @@ QJsonObject historyJson(const std::deque<HeaterSample> &samples)
          })}};
 }
 
+// The name of a key that a JSON object gives more than once, which QJsonDocument would take
+// silently (the last one wins); the text has been parsed as an object already.
+std::optional<QString> repeatedKey(const QByteArray &text)
+{
+    QSet<QString> seen;
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const qsizetype begin = i;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') {
+                    ++i;
+                }
+            }
+            qsizetype next = i + 1;
+            while (next < text.size() && QChar::isSpace(uchar(text[next]))) {
+                ++next;
+            }
+            if (depth != 1 || next >= text.size() || text[next] != ':') {
+                continue; // a value, or a key of an inner object
+            }
+            const QString key = QJsonDocument::fromJson("[" + text.mid(begin, i + 1 - begin) + "]")
+                                    .array()
+                                    .first()
+                                    .toString();
+            if (seen.contains(key)) {
+                return key;
+            }
+            seen.insert(key);
+        }
+    }
+    return std::nullopt;
+}
+
+HttpResponse jsonResponse(int status, const QJsonObject &object, HttpHeaders headers = {})
+{
+    return HttpResponse{status, "application/json", CompactJson(object), std::move(headers)};
+}
+
+HttpResponse errorResponse(int status, const QString &message, HttpHeaders headers = {})
+{
+    return HttpResponse{status, "application/json", errorJson(message), std::move(headers)};
+}
+
 } // namespace
 
-// Qt HTTP Server parses the requests; every answer is written here through the connection's
-// watch, with the same headers on all of them.
-class ApiServer : public QAbstractHttpServer
+// The routes of the API. What needs nothing of the heater (the page, the token, the routing)
+// is decided on the parser's thread, so a client without the token never reaches the
+// service's thread; the rest runs there.
+class ApiServer : public QObject
 {
 public:
-    ApiServer(HeaterService &service, QByteArray token)
-        : m_service(service), m_token(std::move(token))
+    ApiServer(HeaterService &service, QByteArray token, const HttpLimits &limits)
+        : m_service(service), m_token(std::move(token)),
+          m_daemon(
+              limits, [this](HttpRequest &request) { return screen(request); },
+              [this](const HttpRequest &request, const HttpReply &reply) {
+                  (this->*kRoutes[request.route].handler)(request, reply);
+              })
     {
         connect(&service, &HeaterService::polled, this, &ApiServer::broadcast);
     }
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
+    bool listen(const QHostAddress &address, quint16 port, QString *error)
+    {
+        return m_daemon.listen(address, port, error);
+    }
+    quint16 port() const { return m_daemon.port(); }
 
 private:
     struct Route
     {
         const char *path;
-        Method method;
-        void (ApiServer::*handler)(const QHttpServerRequest &, HttpConnection &);
+        const char *method;
+        void (ApiServer::*handler)(const HttpRequest &, const HttpReply &);
     };
 
-    void servePage(const QHttpServerRequest &request, HttpConnection &connection);
-    void status(const QHttpServerRequest &, HttpConnection &connection);
-    void history(const QHttpServerRequest &, HttpConnection &connection);
-    void readSettings(const QHttpServerRequest &request, HttpConnection &connection);
-    void writeSettings(const QHttpServerRequest &request, HttpConnection &connection);
-    void start(const QHttpServerRequest &request, HttpConnection &connection);
-    void stop(const QHttpServerRequest &request, HttpConnection &connection);
-    void events(const QHttpServerRequest &, HttpConnection &connection);
+    std::optional<HttpResponse> screen(HttpRequest &request) const;
+    HttpResponse page(const HttpRequest &request) const;
+
+    void status(const HttpRequest &, const HttpReply &reply);
+    void history(const HttpRequest &, const HttpReply &reply);
+    void readSettings(const HttpRequest &request, const HttpReply &reply);
+    void writeSettings(const HttpRequest &request, const HttpReply &reply);
+    void start(const HttpRequest &request, const HttpReply &reply);
+    void stop(const HttpRequest &request, const HttpReply &reply);
+    void events(const HttpRequest &, const HttpReply &reply);
 
     void broadcast(const HeaterSample &sample);
-    HeaterService::Reply answerLater(HttpConnection &connection);
-    static CommandOrigin originOf(const QHttpServerRequest &request);
-    static void json(HttpConnection &connection, int status, const QJsonObject &object);
-    static void error(HttpConnection &connection, int status, const QString &message,
-                      const HttpConnection::Headers &headers = {});
+    static HeaterService::Reply answerLater(const HttpReply &reply);
+    static CommandOrigin originOf(const HttpRequest &request);
 
     static const Route kRoutes[];
 
     HeaterService &m_service;
-    QByteArray m_token;
-    WebPage m_page;
-    std::vector<QPointer<HttpConnection>> m_streams;
+    const QByteArray m_token;
+    const WebPage m_page;
+    std::vector<HttpStream> m_streams;
+    // Last, so that it stops first: no request reaches a server half taken down.
+    HttpDaemon m_daemon;
 };
 
 const ApiServer::Route ApiServer::kRoutes[] = {
-    {"/api/status", Method::Get, &ApiServer::status},
-    {"/api/history", Method::Get, &ApiServer::history},
-    {"/api/settings", Method::Get, &ApiServer::readSettings},
-    {"/api/settings", Method::Put, &ApiServer::writeSettings},
-    {"/api/start", Method::Post, &ApiServer::start},
-    {"/api/stop", Method::Post, &ApiServer::stop},
-    {"/api/events", Method::Get, &ApiServer::events},
+    {"/api/status", "GET", &ApiServer::status},
+    {"/api/history", "GET", &ApiServer::history},
+    {"/api/settings", "GET", &ApiServer::readSettings},
+    {"/api/settings", "PUT", &ApiServer::writeSettings},
+    {"/api/start", "POST", &ApiServer::start},
+    {"/api/stop", "POST", &ApiServer::stop},
+    {"/api/events", "GET", &ApiServer::events},
 };
 
-bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+std::optional<HttpResponse> ApiServer::screen(HttpRequest &request) const
 {
-    HttpConnection *connection = HttpConnection::of(socket);
-    if (!connection) {
-        socket->abort();
-        return true;
-    }
-    if (connection->awaiting()) {
-        // A second request before the first was answered: answers would cross, so the
-        // connection ends (browsers never send so).
-        connection->respond(400, "application/json",
-                            errorJson(QStringLiteral("one request at a time per connection")), {},
-                            true);
-        return true;
-    }
-    const QString path = request.url().path();
-    if (path == QLatin1String("/")) {
-        if (request.method() != Method::Get) {
-            error(*connection, 405, QStringLiteral("the page takes GET"), {{"Allow", "GET"}});
-            return true;
+    const QString path = QString::fromUtf8(request.path);
+    if (request.path == "/") {
+        if (request.method != "GET") {
+            return errorResponse(405, QStringLiteral("the page takes GET"), {{"Allow", "GET"}});
         }
-        servePage(request, *connection);
-        return true;
+        return page(request);
     }
-    if (!path.startsWith(QLatin1String("/api/"))) {
-        error(*connection, 404, QStringLiteral("no such page: %1").arg(path));
-        return true;
+    if (!request.path.startsWith("/api/")) {
+        return errorResponse(404, QStringLiteral("no such page: %1").arg(path));
     }
     // Nothing of a request without the token reaches the service, not even a wrong path.
     if (!sameToken(bearerOf(request), m_token)) {
-        error(*connection, 401, QStringLiteral("a valid token is needed: Authorization: Bearer"),
-              {{"WWW-Authenticate", "Bearer"}});
-        return true;
+        return errorResponse(401, QStringLiteral("a valid token is needed: Authorization: Bearer"),
+                             {{"WWW-Authenticate", "Bearer"}});
     }
     QByteArrayList allowed;
-    for (const Route &route : kRoutes) {
-        if (path != QLatin1String(route.path)) {
+    for (int i = 0; i < int(std::size(kRoutes)); ++i) {
+        if (request.path != kRoutes[i].path) {
             continue;
         }
-        if (request.method() == route.method) {
-            (this->*route.handler)(request, *connection);
-            return true;
+        if (request.method == kRoutes[i].method) {
+            request.route = i;
+            return std::nullopt;
         }
-        allowed.append(methodName(route.method));
+        allowed.append(kRoutes[i].method);
     }
     if (allowed.isEmpty()) {
-        error(*connection, 404, QStringLiteral("no such route: %1").arg(path));
-    } else {
-        error(*connection, 405,
-              QStringLiteral("%1 takes %2").arg(path, QString::fromLatin1(allowed.join(", "))),
-              {{"Allow", allowed.join(", ")}});
+        return errorResponse(404, QStringLiteral("no such route: %1").arg(path));
     }
-    return true;
+    return errorResponse(
+        405, QStringLiteral("%1 takes %2").arg(path, QString::fromLatin1(allowed.join(", "))),
+        {{"Allow", allowed.join(", ")}});
 }
 
-void ApiServer::servePage(const QHttpServerRequest &request, HttpConnection &connection)
+HttpResponse ApiServer::page(const HttpRequest &request) const
 {
-    const QByteArray given = request.query().hasQueryItem(QStringLiteral("token"))
-                                 ? request.query().queryItemValue(QStringLiteral("token")).toUtf8()
-                                 : bearerOf(request);
-    if (!sameToken(given, m_token)) {
-        connection.respond(401, "text/plain; charset=utf-8",
-                           "Open this page with the token: http://HOST:PORT/?token=TOKEN, where "
-                           "TOKEN is the text in the token file of calvento-cli serve.\n",
-                           {{"WWW-Authenticate", "Bearer"}, {"Referrer-Policy", "no-referrer"}});
-        return;
+    const std::optional<QByteArray> fromQuery = request.queryValue("token");
+    if (!sameToken(fromQuery ? *fromQuery : bearerOf(request), m_token)) {
+        return HttpResponse{401,
+                            "text/plain; charset=utf-8",
+                            "Open this page with the token: http://HOST:PORT/?token=TOKEN, where "
+                            "TOKEN is the text in the token file of calvento-cli serve.\n",
+                            {{"WWW-Authenticate", "Bearer"}, {"Referrer-Policy", "no-referrer"}}};
     }
-    connection.respond(200, "text/html; charset=utf-8", m_page.html(),
-                       {{"Content-Security-Policy", m_page.contentSecurityPolicy()},
-                        {"Referrer-Policy", "no-referrer"},
-                        {"X-Frame-Options", "DENY"}});
+    return HttpResponse{200,
+                        "text/html; charset=utf-8",
+                        m_page.html(),
+                        {{"Content-Security-Policy", m_page.contentSecurityPolicy()},
+                         {"Referrer-Policy", "no-referrer"},
+                         {"X-Frame-Options", "DENY"}}};
 }
 
-void ApiServer::status(const QHttpServerRequest &, HttpConnection &connection)
+void ApiServer::status(const HttpRequest &, const HttpReply &reply)
 {
-    json(connection, 200, StateJson(m_service.state()));
+    reply.respond(jsonResponse(200, StateJson(m_service.state())));
 }
 
-void ApiServer::history(const QHttpServerRequest &, HttpConnection &connection)
+void ApiServer::history(const HttpRequest &, const HttpReply &reply)
 {
-    json(connection, 200, historyJson(m_service.history()));
+    reply.respond(jsonResponse(200, historyJson(m_service.history())));
 }
 
-void ApiServer::readSettings(const QHttpServerRequest &request, HttpConnection &connection)
+void ApiServer::readSettings(const HttpRequest &request, const HttpReply &reply)
 {
-    m_service.readSettings(originOf(request), answerLater(connection));
+    m_service.readSettings(originOf(request), answerLater(reply));
 }
 
-void ApiServer::writeSettings(const QHttpServerRequest &request, HttpConnection &connection)
+void ApiServer::writeSettings(const HttpRequest &request, const HttpReply &reply)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        error(connection, 400,
-              QStringLiteral("malformed JSON at byte %1: %2")
-                  .arg(parseError.offset)
-                  .arg(parseError.errorString()));
+        reply.respond(errorResponse(400, QStringLiteral("malformed JSON at byte %1: %2")
+                                             .arg(parseError.offset)
+                                             .arg(parseError.errorString())));
         return;
     }
     if (!document.isObject()) {
-        error(connection, 400, QStringLiteral("the settings must be a JSON object"));
+        reply.respond(errorResponse(400, QStringLiteral("the settings must be a JSON object")));
+        return;
+    }
+    // The same rule as a settings file's: a setting given twice is refused, not the last taken.
+    if (const std::optional<QString> repeated = repeatedKey(request.body)) {
+        reply.respond(errorResponse(400, QStringLiteral("%1 is given twice").arg(*repeated)));
         return;
     }
     auto parsed = SettingsFromJson(document.object());
     if (const auto *refused = std::get_if<HeaterSettingsFile::Error>(&parsed)) {
-        error(connection, 400, refused->message);
+        reply.respond(errorResponse(400, refused->message));
         return;
     }
     m_service.writeSettings(std::get<HeaterSettingsFile>(parsed), originOf(request),
-                            answerLater(connection));
+                            answerLater(reply));
 }
 
-void ApiServer::start(const QHttpServerRequest &request, HttpConnection &connection)
+void ApiServer::start(const HttpRequest &request, const HttpReply &reply)
 {
-    m_service.start(originOf(request), answerLater(connection));
+    m_service.start(originOf(request), answerLater(reply));
 }
 
-void ApiServer::stop(const QHttpServerRequest &request, HttpConnection &connection)
+void ApiServer::stop(const HttpRequest &request, const HttpReply &reply)
 {
-    m_service.stop(originOf(request), answerLater(connection));
+    m_service.stop(originOf(request), answerLater(reply));
 }
 
 // Server-sent events, one "data:" line of the state per poll. The state as it is now goes
 // first, so a page has something to show at once.
-void ApiServer::events(const QHttpServerRequest &, HttpConnection &connection)
+void ApiServer::events(const HttpRequest &, const HttpReply &reply)
 {
-    connection.beginStream("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                           "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
-                           "Connection: keep-alive\r\n\r\n");
-    connection.sendEvent(stateEvent(m_service.state()));
-    m_streams.emplace_back(&connection);
+    const HttpStream stream = reply.beginStream(HttpResponse{200, "text/event-stream", {}, {}});
+    if (stream.send(stateEvent(m_service.state()))) {
+        m_streams.push_back(stream);
+    }
 }
 
 void ApiServer::broadcast(const HeaterSample &sample)
 {
-    std::erase_if(m_streams, [](const QPointer<HttpConnection> &c) { return c.isNull(); });
     if (m_streams.empty()) {
         return;
     }
     const QByteArray event = stateEvent(sample.state);
-    for (const QPointer<HttpConnection> &stream : m_streams) {
-        stream->sendEvent(event);
-    }
+    std::erase_if(m_streams, [&](const HttpStream &stream) { return !stream.send(event); });
 }
 
-HeaterService::Reply ApiServer::answerLater(HttpConnection &connection)
+HeaterService::Reply ApiServer::answerLater(const HttpReply &reply)
 {
-    connection.setAwaiting(true);
-    return [target = QPointer<HttpConnection>(&connection)](const CommandResult &result) {
-        if (!target) {
-            return; // the client has gone; the command was done all the same
-        }
+    return [reply](const CommandResult &result) {
         QJsonObject object = ResultJson(result);
         const int status = statusOf(result.outcome);
         if (status != 200) {
             object.insert(QStringLiteral("error"), result.message);
         }
-        json(*target, status, object);
+        // Nothing happens when the client has gone; the command was done all the same.
+        reply.respond(jsonResponse(status, object));
     };
 }
 
-CommandOrigin ApiServer::originOf(const QHttpServerRequest &request)
+CommandOrigin ApiServer::originOf(const HttpRequest &request)
 {
-    return CommandOrigin{QStringLiteral("http"), request.remoteAddress().toString()};
-}
-
-void ApiServer::json(HttpConnection &connection, int status, const QJsonObject &object)
-{
-    connection.respond(status, "application/json", CompactJson(object));
-}
-
-void ApiServer::error(HttpConnection &connection, int status, const QString &message,
-                      const HttpConnection::Headers &headers)
-{
-    connection.respond(status, "application/json", errorJson(message), headers);
+    return CommandOrigin{QStringLiteral("http"), request.peer.toString()};
 }
 
 HttpApi::HttpApi(HeaterService &service, QByteArray token, QObject *parent)
@@ -378,22 +383,15 @@ void HttpApi::setLimits(const HttpLimits &limits)
 
 bool HttpApi::listen(const QHostAddress &address, quint16 port, QString *error)
 {
-    m_server = std::make_unique<ApiServer>(m_service, m_token);
-    auto *tcp = new GuardedTcpServer(m_limits, m_server.get());
-    tcp->setParser(m_server.get());
-    if (!tcp->listen(address, port)) {
-        *error = tcp->errorString();
+    m_server = std::make_unique<ApiServer>(m_service, m_token, m_limits);
+    if (!m_server->listen(address, port, error)) {
         m_server.reset();
         return false;
     }
-    m_server->bind(tcp);
     return true;
 }
 
 quint16 HttpApi::serverPort() const
 {
-    if (!m_server || m_server->servers().isEmpty()) {
-        return 0;
-    }
-    return m_server->servers().constFirst()->serverPort();
+    return m_server ? m_server->port() : 0;
 }

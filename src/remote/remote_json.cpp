@@ -123,8 +123,16 @@ QStringList OutcomeNames()
     return names;
 }
 
-QJsonObject StateJson(const HeaterReadings &state)
+QJsonObject StateJson(const HeaterReadings &readings)
 {
+    // Without the link the last readings are history, not the heater's state: they are left
+    // out (null) rather than shown as current.
+    HeaterReadings state = readings;
+    if (!state.linked) {
+        state.mode.reset();
+        state.rawVoltage.reset();
+        state.housingTemperature.reset();
+    }
     const QJsonValue modeName =
         state.mode ? QJsonValue(HeaterModeName(*state.mode)) : QJsonValue(QJsonValue::Null);
     const QJsonValue volts = state.rawVoltage ? QJsonValue(SupplyVolts(*state.rawVoltage))

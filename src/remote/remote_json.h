@@ -17,6 +17,7 @@
 // in ISO 8601 with their offset from UTC (Z for UTC), to the millisecond. mode_name is the
 // window's Bulgarian name; mode_key a stable English key of ModeKeys(). port_problem says why
 // the port is not open, null while it is.
+// The readings are null while the link is down: they are not current.
 QJsonObject StateJson(const HeaterReadings &state);
 // The heater's mode keys ("stopped", "igniting", "burning1", "burning2", "purging"), and
 // "other" for any further mode.

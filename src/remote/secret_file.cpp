@@ -87,15 +87,29 @@ QByteArray newToken()
     return random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
+// Makes the folders of a path that do not exist yet, each with mode 700; a folder that exists
+// already is never changed (it may be /tmp, or a folder the user shares on purpose).
+bool makeFolders(const QString &folder, QString *error)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at);
+         at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (QFileInfo(at).isRoot()) {
+            break;
+        }
+    }
+    for (const QString &at : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(at).constData(), 0700) != 0 && errno != EEXIST) {
+            *error = QStringLiteral("cannot make the folder %1: %2").arg(at, systemError(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool writeNewPrivateFile(const QString &path, const QByteArray &content, QString *error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot make the folder %1").arg(folder);
-        return false;
-    }
-    // A folder made just now is the user's alone; an existing one is left as it is.
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -127,11 +141,15 @@ QString defaultTokenPath()
 std::optional<Token> loadOrCreateToken(const QString &path, QString *error)
 {
     if (!QFileInfo::exists(path)) {
-        Token token{newToken(), true};
-        if (!writeNewPrivateFile(path, token.value + '\n', error)) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!makeFolders(folder, error)) {
             return std::nullopt;
         }
-        return token;
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+            *error = QStringLiteral("cannot create %1: %2").arg(path, systemError(errno));
+            return std::nullopt;
+        }
+        return Token{newToken(), true};
     }
     const std::optional<QByteArray> bytes = readPrivateFile(path, error);
     if (!bytes) {
@@ -147,6 +165,11 @@ std::optional<Token> loadOrCreateToken(const QString &path, QString *error)
         return std::nullopt;
     }
     return Token{value, false};
+}
+
+bool saveNewToken(const QString &path, const Token &token, QString *error)
+{
+    return writeNewPrivateFile(path, token.value + '\n', error);
 }
 
 std::optional<Credentials> readCredentials(const QString &path, QString *error)

@@ -12,13 +12,17 @@ namespace SecretFile {
 struct Token
 {
     QByteArray value;
-    bool created = false; // made just now: the one time it is shown
+    bool created = false; // made just now and not saved yet: the one time it is shown
 };
 
-// The token in the file, or a new random one written into a new file with mode 600 (and its
-// folder with mode 700) when there is none. Nothing, with the reason, when the file cannot be
-// used.
+// The token in the file; or, when there is none, a new random one that is not saved yet, once
+// the folder exists (the folders made for it get mode 700; an existing one is left as it is)
+// and lets the file be made. Nothing, with the reason, when the file cannot be used.
 std::optional<Token> loadOrCreateToken(const QString &path, QString *error);
+
+// Writes a new token into a new file with mode 600; false, with the reason, when the file
+// cannot be made or exists already.
+bool saveNewToken(const QString &path, const Token &token, QString *error);
 
 struct Credentials
 {

@@ -230,8 +230,18 @@ int RunServe(const CliOptions &options)
     }
     const QString url =
         QStringLiteral("http://%1:%2/").arg(urlHost(options.listenAddress)).arg(http.serverPort());
+    // A new token is saved only now that serving begins: a first run that failed before this
+    // leaves no file behind, so the run that succeeds makes the token and shows it.
     if (token->created) {
+        if (!SecretFile::saveNewToken(tokenPath, *token, &error)) {
+            PrintError(error);
+            return kExitUsage;
+        }
         tellNewToken(*token, tokenPath, url);
+    } else {
+        PrintError(QStringLiteral("the access token is in %1; open the page as %2?token=<the "
+                                  "token in that file>")
+                       .arg(tokenPath, url));
     }
 
     std::unique_ptr<MqttBridge> bridge;
@@ -281,5 +291,5 @@ int RunServe(const CliOptions &options)
         bridge->finish();
     }
     service.stopPolling();
-    return kExitDone;
+    return CheckTrace(trace, options.traceFile, kExitDone);
 }

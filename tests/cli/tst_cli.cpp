@@ -15,6 +15,7 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // calvento-cli as a real process against a virtual heater in this process: its exit status,
@@ -303,6 +304,12 @@ private slots:
         QVERIFY2(bad.err.contains(QStringLiteral("cannot open the trace file")),
                  qPrintable(bad.err));
         QCOMPARE(world.commands(), (QList<int>{50, 59, 60}));
+        // A trace that opens but cannot be written: the command runs, and then says so.
+        const CliRun full = world.run({"--trace", "/dev/full", "status"});
+        QCOMPARE(full.exitCode, 2);
+        QVERIFY2(full.err.contains(QStringLiteral("cannot write the trace file /dev/full")),
+                 qPrintable(full.err));
+        QVERIFY(full.out.contains(QStringLiteral("mode")));
     }
 
     // A file written by settings get, restored into another heater: both then hold the same
@@ -372,6 +379,36 @@ private slots:
             QVERIFY2(run.err.contains(name + place), qPrintable(run.err));
         }
         QCOMPARE(run.out, QString());
+        QVERIFY(world.commands().isEmpty());
+    }
+
+    // What settings set reads is bounded as the tool's own settings file is: a named file must
+    // be a regular file, and standard input (a pipe) is read no further than the bound.
+    void settingsInputBounded_data()
+    {
+        QTest::addColumn<QString>("file"); // %DIR% is the test's folder
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a device that never ends") << "/dev/zero" << QByteArray() << "not a regular";
+        QTest::newRow("a pipe by name") << "%DIR%/fifo" << QByteArray() << "not a regular";
+        QTest::newRow("a folder") << "%DIR%" << QByteArray() << "not a regular";
+        QTest::newRow("standard input past the bound")
+            << "-" << QByteArray(1024 * 1024 + 1, '#') << "larger than 1048576 bytes";
+    }
+
+    void settingsInputBounded()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, reason);
+        CliWorld world;
+        QVERIFY(world.start());
+        QCOMPARE(::mkfifo(QFile::encodeName(world.path(QStringLiteral("fifo"))).constData(), 0600),
+                 0);
+        file.replace(QStringLiteral("%DIR%"), world.config.path());
+        const CliRun run = world.run({"settings", "set", file}, input);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
         QVERIFY(world.commands().isEmpty());
     }
 
@@ -849,6 +886,7 @@ private slots:
         QTest::newRow("interval zero") << QStringList{"monitor", "--interval", "0"} << "--interval";
         QTest::newRow("port and device")
             << QStringList{"--port", "COM1", "--device", "/dev/null", "status"} << "not both";
+        QTest::newRow("empty device") << QStringList{"--device", "", "status"} << "--device";
     }
 
     void refusals()

@@ -26,7 +26,7 @@ info=$(dpkg-deb --info "$deb")
 echo "$info"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version is not $version"
 depends=$(dpkg-deb --field "$deb" Depends)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6httpserver6 \
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libmicrohttpd12 \
                libmosquitto1 fonts-liberation; do
   grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -361,28 +362,39 @@ private slots:
                  qPrintable(std::get<HeaterSettingsFile::Error>(parsed).message));
     }
 
+    // A new token is saved owner-only, in folders made owner-only; a folder that exists
+    // already keeps its mode, whatever it is.
     void tokenFileMadeOwnerOnlyAndKept()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("new/serve-token"));
+        const QByteArray shared = QFile::encodeName(dir.filePath(QStringLiteral("shared")));
+        QCOMPARE(::mkdir(shared.constData(), 0700), 0);
+        QCOMPARE(::chmod(shared.constData(), 01777), 0);
+        const QString path = dir.filePath(QStringLiteral("shared/new/deeper/serve-token"));
         QString error;
         const auto made = SecretFile::loadOrCreateToken(path, &error);
         QVERIFY2(made, qPrintable(error));
         QVERIFY(made->created);
         QVERIFY(made->value.size() >= 40);
-        struct stat info
-        {
+        QVERIFY2(!QFileInfo::exists(path), "saved before serving began");
+        QVERIFY2(SecretFile::saveNewToken(path, *made, &error), qPrintable(error));
+        const auto modeOf = [](const QString &at) {
+            struct stat info
+            {
+            };
+            return ::stat(QFile::encodeName(at).constData(), &info) == 0 ? info.st_mode & 07777
+                                                                         : mode_t(0);
         };
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
-        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("new"))).constData(), &info),
-                 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(modeOf(dir.filePath(QStringLiteral("shared/new"))), mode_t(0700));
+        QCOMPARE(modeOf(dir.filePath(QStringLiteral("shared/new/deeper"))), mode_t(0700));
+        QCOMPARE(modeOf(dir.filePath(QStringLiteral("shared"))), mode_t(01777));
 
         const auto again = SecretFile::loadOrCreateToken(path, &error);
         QVERIFY(again);
         QVERIFY(!again->created);
         QCOMPARE(again->value, made->value);
+        QVERIFY(!SecretFile::saveNewToken(path, *made, &error)); // never over an existing one
     }
 
     void secretFilesRefused_data()

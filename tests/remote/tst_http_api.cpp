@@ -1,8 +1,11 @@
 #include "heater_requests.h"
 #include "serve_world.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
 
 // calvento-cli serve as a real process: every route against the virtual heater, and the
@@ -315,6 +318,9 @@ private slots:
             << put(R"({"turbine_burn2": 11})") << 400 << QByteArray() << "out of its range 0..10";
         QTest::newRow("number as text")
             << put(R"({"run_time": "30"})") << 400 << QByteArray() << "whole number";
+        QTest::newRow("a setting given twice")
+            << put(R"({"run_time": 30, "fuel_ignition": 40, "run_time": 99})") << 400
+            << QByteArray() << "run_time is given twice";
         QTest::newRow("fraction") << put(R"({"run_time": 30.5})") << 400 << QByteArray()
                                   << "whole number";
         QTest::newRow("fan mode unknown")
@@ -330,9 +336,10 @@ private slots:
             << request("PUT", "/api/settings", QByteArray(), "Transfer-Encoding: chunked\r\n") +
                    "14\r\n{\"fuel_ignition\":40}\r\n0\r\n\r\n"
             << 411 << QByteArray() << "Content-Length";
+        // Refused by the parser itself, with a short page of its own.
         QTest::newRow("head too large") << request("GET", "/api/status", QByteArray(),
                                                    "X-Padding: " + QByteArray(9000, 'x') + "\r\n")
-                                        << 431 << QByteArray() << "head";
+                                        << 431 << QByteArray() << QString();
         QTest::newRow("wrong method on start")
             << request("GET", "/api/start") << 405 << QByteArray("POST") << "takes POST";
         QTest::newRow("wrong method on settings")
@@ -384,19 +391,108 @@ private slots:
         QCOMPARE(sentSince(from).commands, QList<int>{});
     }
 
-    // Connections beyond the limit are turned away with 503 and come back when others close.
-    void connectionLimit()
+    // One address gets at most its share of the connections, so it cannot keep others out;
+    // beyond the total the server takes no more, until some close. A connection turned away is
+    // closed without an answer.
+    void connectionLimits()
     {
+        const auto connect = [this](const QString &from) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->bind(QHostAddress(from));
+            socket->connectToHost(QStringLiteral("127.0.0.1"), m_world.port);
+            return socket;
+        };
+        // Answered at all: a request, and whatever came before the server closed.
+        const auto answered = [this](QTcpSocket &socket) {
+            if (!socket.waitForConnected(5000)) {
+                return 0;
+            }
+            socket.write(HttpRequestText("GET", "/api/status", m_world.token));
+            QByteArray received;
+            while (socket.waitForReadyRead(3000)) {
+                received += socket.readAll();
+            }
+            return received.startsWith("HTTP/1.1 ") ? received.mid(9, 3).toInt() : 0;
+        };
         std::vector<std::unique_ptr<QTcpSocket>> held;
-        for (int i = 0; i < 32; ++i) {
-            held.push_back(std::make_unique<QTcpSocket>());
-            held.back()->connectToHost(QStringLiteral("127.0.0.1"), m_world.port);
+        for (int i = 0; i < 8; ++i) {
+            held.push_back(connect(QStringLiteral("127.0.0.1")));
             QVERIFY(held.back()->waitForConnected(5000));
         }
-        QCOMPARE(m_world.call("GET", "/api/status").status, 503);
+        QTest::qWait(200);
+        QCOMPARE(answered(*connect(QStringLiteral("127.0.0.1"))), 0);
+        QCOMPARE(answered(*connect(QStringLiteral("127.0.0.2"))), 200);
+        for (const char *from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+            for (int i = 0; i < 8; ++i) {
+                held.push_back(connect(QString::fromLatin1(from)));
+                QVERIFY(held.back()->waitForConnected(5000));
+            }
+        }
+        QTest::qWait(200);
+        QCOMPARE(answered(*connect(QStringLiteral("127.0.0.5"))), 0);
         held.clear();
-        QVERIFY(QTest::qWaitFor([&] { return m_world.call("GET", "/api/status").status == 200; },
-                                5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return answered(*connect(QStringLiteral("127.0.0.5"))) == 200; }, 5000));
+    }
+
+    // Every byte of the token's hash counts: a wrong token whose hash ends in the same byte as
+    // the right one's is refused like any other.
+    void wrongTokenSharingTheHashsLastByte()
+    {
+        const auto lastByte = [](const QByteArray &token) {
+            return QCryptographicHash::hash(token, QCryptographicHash::Sha256).back();
+        };
+        QByteArray wrong;
+        for (int i = 0; i < 100000 && wrong.isEmpty(); ++i) {
+            const QByteArray candidate =
+                QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                    .rightJustified(16, '0');
+            if (lastByte(candidate) == lastByte(m_world.token)) {
+                wrong = candidate;
+            }
+        }
+        QVERIFY(!wrong.isEmpty());
+        const qsizetype from = mark();
+        const HttpAnswer answer =
+            HttpExchange(m_world.port, HttpRequestText("POST", "/api/start", wrong));
+        QCOMPARE(answer.status, 401);
+        verifyNothingSentSince(from);
+    }
+
+    // A first run that fails before serving leaves no token behind that nobody was shown; the
+    // run that serves makes it, and every run names the file.
+    void tokenNeverLost()
+    {
+        VirtualHeater heater;
+        QVERIFY(heater.start());
+        QTemporaryDir dir;
+        const QString tokenPath = dir.filePath(QStringLiteral("config/serve-token"));
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        const auto serve = [&](quint16 port) {
+            auto process = std::make_unique<QProcess>();
+            process->start(ServeWorld::program(),
+                           {QStringLiteral("--device"), heater.devicePath(),
+                            QStringLiteral("serve"), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1:%1").arg(port),
+                            QStringLiteral("--token-file"), tokenPath});
+            return process;
+        };
+        const auto failed = serve(taken.serverPort());
+        QVERIFY(failed->waitForFinished(10000));
+        QCOMPARE(failed->exitCode(), 2);
+        QVERIFY(!QFileInfo::exists(tokenPath));
+
+        for (int run = 0; run < 2; ++run) {
+            const auto served = serve(0);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return served->readAllStandardOutput().contains("serving"); }, 10000));
+            QVERIFY(QFileInfo::exists(tokenPath));
+            served->terminate();
+            QVERIFY(served->waitForFinished(10000));
+            QVERIFY2(served->readAllStandardError().contains(tokenPath.toUtf8()),
+                     "the token file is not named");
+        }
     }
 
     // The line goes away under the server: the API says so, a start is refused without a
@@ -405,8 +501,12 @@ private slots:
     {
         m_world.heater->dropLine();
         QVERIFY(m_world.waitLinked(false));
-        const HttpAnswer status = m_world.call("GET", "/api/status");
-        QCOMPARE(status.json().value("linked").toBool(), false);
+        // The last readings are not the heater's state any more: none is shown as current.
+        const QJsonObject status = m_world.call("GET", "/api/status").json();
+        QCOMPARE(status.value("linked").toBool(), false);
+        for (const char *reading : {"mode", "mode_name", "voltage_v", "housing_c"}) {
+            QVERIFY2(status.value(reading).isNull(), reading);
+        }
 
         const qsizetype from = mark();
         const HttpAnswer start = m_world.call("POST", "/api/start");
