@@ -58,8 +58,12 @@ appstreamcli validate-tree --no-net "$tree" || fail "the installed tree fails ap
 newest=$(grep -o -m1 '<release version="[^"]*"' "$tree/usr/share/metainfo/org.calvento.Calvento.metainfo.xml")
 [ "$newest" = "<release version=\"$version\"" ] || fail "the metainfo's newest release is not $version: $newest"
 
-# Debian's own package checker: neither an error nor a warning.
-lintian_output=$(lintian --no-tag-display-limit "$deb" 2>&1) || true
+# Debian's own package checker: neither an error nor a warning. Without it the check would
+# pass unseen, so its absence is a failure.
+if ! command -v lintian >/dev/null; then
+  fail "lintian is not installed (scripts/setup.sh --test installs it)"
+fi
+lintian_output=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
 echo "$lintian_output"
 if grep -qE '^[EW]: ' <<<"$lintian_output"; then
   fail "lintian reports errors or warnings"
