@@ -13,7 +13,8 @@ Commands:
   settings set FILE      write, confirm and store the settings FILE gives (- reads
                          standard input), then print them as read back
   reset --yes            restore the factory settings, then print them
-  start, stop            start or stop the heater and print the mode that follows
+  start, stop            start or stop the heater and print the mode that follows;
+                         start only a stopped heater (mode 0)
   monitor                mode, voltage and temperature once an interval
   serve                  keep polling the heater and serve it over HTTP (a web page
                          and a JSON API, token-guarded) and, with --mqtt, over MQTT
@@ -21,7 +22,8 @@ Commands:
 Without --port or --device the port remembered by the tool is used. The language is
 --language, else Language in the tool&apos;s settings file, else the locale&apos;s.
 Exit status: 0 done, 2 usage or file error, 3 port not opened, 4 no answer from the
-heater, 5 a setting confirmed with another value (nothing stored).</source>
+heater, 5 a setting confirmed with another value (nothing stored), 6 start refused:
+the heater is not stopped (nothing sent).</source>
         <translation>Печката от терминал и от скриптове.
 
 Команди:
@@ -31,7 +33,8 @@ heater, 5 a setting confirmed with another value (nothing stored).</source>
   settings set ФАЙЛ      записва, проверява и съхранява настройките от ФАЙЛ (- чете
                          стандартния вход), после ги показва, както са прочетени обратно
   reset --yes            възстановява заводските настройки, после ги показва
-  start, stop            пуска или спира печката и показва режима след това
+  start, stop            пуска или спира печката и показва режима след това;
+                         пуска само спряна печка (режим 0)
   monitor                режим, напрежение и температура през интервал
   serve                  следи печката и я предлага по HTTP (уеб страница и JSON API,
                          пазени с ключ) и, с --mqtt, по MQTT
@@ -39,7 +42,8 @@ heater, 5 a setting confirmed with another value (nothing stored).</source>
 Без --port и --device се ползва портът, запомнен от програмата. Езикът е
 --language, иначе Language от файла с настройки на програмата, иначе този на локала.
 Изходен код: 0 готово, 2 грешка в командния ред или във файл, 3 портът не се отвори,
-4 печката не отговори, 5 настройка, потвърдена с друга стойност (нищо не е съхранено).</translation>
+4 печката не отговори, 5 настройка, потвърдена с друга стойност (нищо не е съхранено),
+6 пускането е отказано: печката не е спряна (нищо не е изпратено).</translation>
     </message>
     <message>
         <source>The port of the tool&apos;s port table, such as COM3.</source>
@@ -160,6 +164,14 @@ heater, 5 a setting confirmed with another value (nothing stored).</source>
     <message>
         <source>--mqtt takes a broker as HOST:PORT, not &apos;%1&apos;.</source>
         <translation>--mqtt приема брокер като HOST:PORT, не „%1“.</translation>
+    </message>
+    <message>
+        <source>the heater on %1 is in mode %2, not stopped; start not sent</source>
+        <translation>печката на %1 е в режим %2, не е спряна; пускането не е изпратено</translation>
+    </message>
+    <message>
+        <source>start not sent</source>
+        <translation>пускането не е изпратено</translation>
     </message>
     <message>
         <source>no answer from the heater on %1 to %2 after three sends%3</source>

@@ -25,7 +25,8 @@ QString description()
         "  settings set FILE      write, confirm and store the settings FILE gives (- reads\n"
         "                         standard input), then print them as read back\n"
         "  reset --yes            restore the factory settings, then print them\n"
-        "  start, stop            start or stop the heater and print the mode that follows\n"
+        "  start, stop            start or stop the heater and print the mode that follows;\n"
+        "                         start only a stopped heater (mode 0)\n"
         "  monitor                mode, voltage and temperature once an interval\n"
         "  serve                  keep polling the heater and serve it over HTTP (a web page\n"
         "                         and a JSON API, token-guarded) and, with --mqtt, over MQTT\n"
@@ -33,7 +34,8 @@ QString description()
         "Without --port or --device the port remembered by the tool is used. The language is\n"
         "--language, else Language in the tool's settings file, else the locale's.\n"
         "Exit status: 0 done, 2 usage or file error, 3 port not opened, 4 no answer from the\n"
-        "heater, 5 a setting confirmed with another value (nothing stored).");
+        "heater, 5 a setting confirmed with another value (nothing stored), 6 start refused:\n"
+        "the heater is not stopped (nothing sent).");
 }
 
 std::optional<CliCommand> commandOf(const QStringList &words)

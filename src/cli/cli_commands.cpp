@@ -7,7 +7,9 @@
 #include "exit_status.h"
 #include "frame_trace.h"
 #include "heater_commands.h"
+#include "heater_modes.h"
 #include "heater_session.h"
+#include "heater_status.h"
 #include "monitor.h"
 #include "port_choice.h"
 #include "port_names.h"
@@ -16,6 +18,7 @@
 #include "readout_format.h"
 #include "request_text.h"
 #include "settings_file.h"
+#include "start_rule.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -106,18 +109,13 @@ int runPorts(const CliOptions &options)
 
 int runStatus(const CliOptions &options, const PortChoice &choice, HeaterSession &session)
 {
-    const std::optional<HeaterStatus> status = session.readStatus();
+    const std::optional<HeaterReadings> status = session.readStatus();
     if (!status) {
         return reportNoAnswer(choice, session);
     }
     if (options.json) {
-        printJson(QJsonDocument(QJsonObject{
-            {QStringLiteral("mode"), int(status->mode)},
-            {QStringLiteral("mode_key"), ModeKeyJson(status->mode)},
-            {QStringLiteral("mode_name"), HeaterModeName(status->mode)},
-            {QStringLiteral("voltage_v"), SupplyVolts(status->rawVoltage)},
-            {QStringLiteral("housing_c"), int(status->housingTemperature)},
-        }));
+        printJson(QJsonDocument(
+            StatusJson(HeaterStatus::answered(*status, QDateTime::currentDateTime()))));
         return kExitDone;
     }
     PrintOut(CliText::tr("mode: %1\nsupply voltage: %2 V\nhousing temperature: %3 °C\n")
@@ -128,6 +126,18 @@ int runStatus(const CliOptions &options, const PortChoice &choice, HeaterSession
 
 int runStartStop(std::uint8_t command, const PortChoice &choice, HeaterSession &session)
 {
+    if (command == cmdStart) {
+        const StartRule rule =
+            StartRule::check([&session](std::uint8_t asked) { return session.ask(asked); });
+        if (rule.verdict == StartRule::Verdict::NoAnswer) {
+            return reportNoAnswer(choice, session, CliText::tr("start not sent"));
+        }
+        if (!rule.allowsStart()) {
+            PrintError(CliText::tr("the heater on %1 is in mode %2, not stopped; start not sent")
+                           .arg(choice.name(), ModeText(rule.mode)));
+            return kExitNotStopped;
+        }
+    }
     if (!session.ask(command)) {
         return reportNoAnswer(choice, session);
     }

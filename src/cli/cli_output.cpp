@@ -1,6 +1,5 @@
 #include "cli_output.h"
 
-#include "heater_commands.h"
 #include "readout_format.h"
 
 #include <cstdio>
@@ -62,24 +61,6 @@ bool StandardErrorIsTerminal()
 #else
     return ::isatty(STDERR_FILENO) != 0;
 #endif
-}
-
-QString LocalTimeText(const QDateTime &time)
-{
-    const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
-}
-
-QString ModeText(std::uint8_t mode)
-{
-    const QString name = HeaterModeName(mode);
-    return name.isEmpty() ? QString::number(mode) : QStringLiteral("%1 %2").arg(mode).arg(name);
-}
-
-QJsonValue ModeKeyJson(std::uint8_t mode)
-{
-    const char *key = HeaterModeKey(mode);
-    return key ? QJsonValue(QLatin1String(key)) : QJsonValue(QJsonValue::Null);
 }
 
 QString VoltsText(std::uint8_t raw)

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QJsonValue>
 #include <QString>
 #include <cstdint>
 
@@ -20,16 +18,6 @@ void ShowProgressLine(const QByteArray &text);
 void CloseProgressLine(const char *ending);
 
 bool StandardErrorIsTerminal();
-
-// Local time in ISO 8601 with its offset from UTC, to the second: 2026-12-18T06:00:00+02:00.
-QString LocalTimeText(const QDateTime &time);
-
-// A heater mode as the program prints it, its name in the language of the texts: "2 BURNING 1"
-// or "2 ГОРЕНЕ 1", or the number alone when the mode has no name.
-QString ModeText(std::uint8_t mode);
-
-// The stable key of a heater mode for JSON ("burning1"); null for a mode without a name.
-QJsonValue ModeKeyJson(std::uint8_t mode);
 
 // The supply voltage in volts from the raw reading, with a decimal point whatever the locale:
 // "13.35".

@@ -8,4 +8,5 @@ enum ExitStatus : int
     kExitPort = 3,     // no port named or remembered, or the port cannot be opened
     kExitNoAnswer = 4, // the heater did not answer a command after three sends
     kExitMismatch = 5, // the heater answered a setting with another value than was sent
+    kExitNotStopped = 6, // start: the heater is not stopped (mode 0); nothing was sent
 };

@@ -4,8 +4,9 @@
 #include "cli_output.h"
 #include "cli_text.h"
 #include "exit_status.h"
-#include "heater_commands.h"
+#include "heater_modes.h"
 #include "heater_session.h"
+#include "heater_status.h"
 #include "readout_format.h"
 #include "stop_signals.h"
 
@@ -95,7 +96,7 @@ void Monitor::waitForLine()
     }
 }
 
-void Monitor::printRow(const QDateTime &time, const std::optional<HeaterStatus> &status)
+void Monitor::printRow(const QDateTime &time, const std::optional<HeaterReadings> &status)
 {
     const QString when = LocalTimeText(time);
     if (m_options.csv) {

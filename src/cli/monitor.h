@@ -7,7 +7,7 @@
 
 class HeaterSession;
 struct CliOptions;
-struct HeaterStatus;
+struct HeaterReadings;
 
 // Reads mode, supply voltage and housing temperature once an interval and prints one row for
 // each round, as text or as CSV. A round the heater does not answer prints its row with empty
@@ -28,7 +28,7 @@ private:
     void waitUntil(const QDateTime &due);
     void waitForLine();
     void requestStop();
-    void printRow(const QDateTime &time, const std::optional<HeaterStatus> &status);
+    void printRow(const QDateTime &time, const std::optional<HeaterReadings> &status);
 
     HeaterSession &m_session;
     const CliOptions &m_options;

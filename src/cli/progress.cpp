@@ -11,8 +11,6 @@ constexpr char kWipeLine[] = "\r\033[K";
 
 Progress::Progress() : m_enabled(StandardErrorIsTerminal()) {}
 
-Progress::Progress(Quiet) : m_enabled(false) {}
-
 Progress::~Progress()
 {
     clear();

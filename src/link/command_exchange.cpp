@@ -19,6 +19,14 @@ std::uint8_t CommandExchange::ReplyValue() const
     return m_port.ReplyValue();
 }
 
+std::optional<std::uint8_t> CommandExchange::ask(std::uint8_t command, std::uint8_t argument)
+{
+    if (!ExecuteCommand(command, argument)) {
+        return std::nullopt;
+    }
+    return ReplyValue();
+}
+
 void CommandExchange::Timer2Timer()
 {
     m_answerTimedOut = true;

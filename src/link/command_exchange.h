@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class PortUnit;
 
@@ -25,6 +26,8 @@ public:
     // ReplyValue(). False when an exchange was already under way, the port was closed
     // during the wait, or three sends went unanswered (then the link-lost hook has run).
     bool ExecuteCommand(std::uint8_t command, std::uint8_t argument);
+    // The same exchange, giving the answered value, or nothing where ExecuteCommand is false.
+    std::optional<std::uint8_t> ask(std::uint8_t command, std::uint8_t argument = 0);
 
     bool CommandBusy() const { return m_commandBusy; }
     bool AnswerTimedOut() const { return m_answerTimedOut; }

@@ -51,19 +51,6 @@ enum HeaterMode : std::uint8_t
     kModePurge = 4,
 };
 
-// The stable English key of each named mode, indexed by the mode: what JSON, CSV and home
-// automation carry beside the shown name, whatever language that name is in.
-inline constexpr std::array<const char *, 5> kHeaterModeKeys = {
-    "stopped", "igniting", "burning1", "burning2", "purging",
-};
-static_assert(kHeaterModeKeys.size() == kModePurge + 1, "one key for every named mode");
-
-// The key of a mode ("burning1"); nullptr for a mode without a name (5..255).
-constexpr const char *HeaterModeKey(std::uint8_t mode)
-{
-    return mode < kHeaterModeKeys.size() ? kHeaterModeKeys[mode] : nullptr;
-}
-
 inline constexpr std::array<std::uint8_t, 34> kAllCommands = {
     cmdStart,
     cmdStop,

@@ -1,17 +1,13 @@
 #include "heater_service.h"
 
-#include "cli_output.h"
 #include "heater_commands.h"
-#include "progress.h"
-#include "readout_format.h"
+#include "heater_modes.h"
 #include "remote_json.h"
 #include "remote_logging.h"
+#include "session_progress.h"
+#include "start_rule.h"
 
 namespace {
-
-// The components a link attempt switches off, in the order the window sends them.
-constexpr std::uint8_t kSwitchOffOnLink[] = {cmdGlowPlugOff, cmdWaterPumpOff, cmdFuelPumpOff,
-                                             cmdTurbineOff, cmdCabinFanOff};
 
 QString modeText(const std::optional<std::uint8_t> &mode)
 {
@@ -50,7 +46,7 @@ void HeaterService::startPolling()
 {
     m_polling = true;
     m_state.portOpen = m_session.port().PortOpen();
-    m_pollPhase = 0;
+    m_poll.setPhase(0);
     m_timer.start();
     // The first tick comes at once, as the window's first tick after its port opened.
     m_tickWaiting = true;
@@ -174,56 +170,34 @@ void HeaterService::tick()
         record();
         return;
     }
-    if (!m_session.port().PortOpen() || !m_state.portOpen) {
-        // While the line is gone nothing is sent; the tick still tells who listens.
-        record();
-        return;
-    }
-    if (!m_state.linked) {
-        linkAttempt();
-    }
-    if (m_state.linked) {
-        pollOne();
-    }
-    m_pollPhase = (m_pollPhase + 1) % 3;
+    m_poll.tick();
     record();
 }
 
-// The window's link attempt: the mode, the five components off, voltage and temperature, all
-// settings. It goes on whether or not the mode was answered, as the window's does, but stops
-// when the line itself goes away.
-void HeaterService::linkAttempt()
+// The window's link supervision, with the server's own departures: nothing is sent while the
+// line is gone (the tick still tells who listens), a link attempt stops when the line goes
+// away, and the settings read writes nothing back (the window's cabin-fan radio button does).
+HeaterPoll::Hooks HeaterService::pollHooks()
 {
-    if (const std::optional<std::uint8_t> mode = ask(cmdGetMode)) {
+    HeaterPoll::Hooks hooks;
+    hooks.ask = [this](std::uint8_t command) { return ask(command); };
+    hooks.linked = [this] { return m_state.linked; };
+    hooks.ready = [this] { return m_session.port().PortOpen() && m_state.portOpen; };
+    hooks.lineUp = [this] { return m_state.portOpen; };
+    hooks.linkUp = [this](std::uint8_t mode) {
         m_state.mode = mode;
         setLinked(true);
-        m_pollPhase = 0;
-    }
-    for (std::uint8_t command : kSwitchOffOnLink) {
-        if (!m_state.portOpen) {
-            return;
-        }
-        ask(command);
-    }
-    if (const std::optional<std::uint8_t> voltage =
-            m_state.portOpen ? ask(cmdGetVoltage) : std::nullopt) {
-        m_state.rawVoltage = voltage;
-    }
-    if (const std::optional<std::uint8_t> housing =
-            m_state.portOpen ? ask(cmdGetHousingTemp) : std::nullopt) {
-        m_state.housingTemperature = housing;
-    }
-    if (!m_state.portOpen) {
-        return;
-    }
-    readAllSettings();
+    };
+    hooks.reading = [this](Reading which, std::uint8_t value) { m_state.setReading(which, value); };
+    hooks.readSettings = [this] { readAllSettings(); };
+    return hooks;
 }
 
 // The whole settings read; what it read becomes the settings held. An unanswered read means
 // the link is lost, as any unanswered exchange does.
 bool HeaterService::readAllSettings()
 {
-    Progress quiet{Progress::Quiet{}};
+    SessionProgress quiet;
     std::optional<HeaterSettingsFile> settings = m_session.readSettings(quiet);
     if (!settings) {
         setLinked(false);
@@ -232,23 +206,6 @@ bool HeaterService::readAllSettings()
     m_settings = std::move(settings);
     emit settingsChanged();
     return true;
-}
-
-void HeaterService::pollOne()
-{
-    static constexpr std::uint8_t kPolled[] = {cmdGetMode, cmdGetVoltage, cmdGetHousingTemp};
-    const std::uint8_t command = kPolled[m_pollPhase];
-    const std::optional<std::uint8_t> value = ask(command);
-    if (!value) {
-        return;
-    }
-    if (command == cmdGetMode) {
-        m_state.mode = value;
-    } else if (command == cmdGetVoltage) {
-        m_state.rawVoltage = value;
-    } else {
-        m_state.housingTemperature = value;
-    }
 }
 
 // Every exchange goes through here: three unanswered sends mean the link is lost, as in the
@@ -302,7 +259,7 @@ bool HeaterService::tryOpenPort()
     m_opener = nullptr;
     m_state.portOpen = true;
     setPortProblem(QString());
-    m_pollPhase = 0;
+    m_poll.setPhase(0);
     return true;
 }
 
@@ -375,15 +332,16 @@ CommandResult HeaterService::runStartStop(std::uint8_t command)
                           .arg(modeText(m_state.mode)));
     }
     if (command == cmdStart) {
-        const std::optional<std::uint8_t> mode = ask(cmdGetMode);
-        if (!mode) {
+        const StartRule rule =
+            StartRule::check([this](std::uint8_t asked) { return ask(asked); });
+        if (rule.verdict == StartRule::Verdict::NoAnswer) {
             return noAnswer(QStringLiteral("start not sent"));
         }
-        m_state.mode = mode;
-        if (*mode != kModeStopped) {
+        m_state.mode = rule.mode;
+        if (!rule.allowsStart()) {
             return result(CommandOutcome::NotStopped,
                           QStringLiteral("the heater is in mode %1, not stopped; start not sent")
-                              .arg(ModeText(*mode)));
+                              .arg(ModeText(rule.mode)));
         }
     }
     if (!ask(command)) {
@@ -419,7 +377,7 @@ CommandResult HeaterService::runWriteSettings(const HeaterSettingsFile &file)
         return result(CommandOutcome::NoLink,
                       QStringLiteral("no link to the heater; nothing sent"));
     }
-    Progress quiet{Progress::Quiet{}};
+    SessionProgress quiet;
     const HeaterSession::SettingsWrite written = m_session.writeAndStoreSettings(file, quiet);
     switch (written.result) {
     case Written::NoAnswer:

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "heater_poll.h"
 #include "heater_session.h"
 #include "heater_settings_file.h"
+#include "heater_status.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -22,34 +24,11 @@ struct CommandOrigin
     QString text() const { return channel + u' ' + peer; }
 };
 
-// Which heater a server serves, named in its status, its topics and its ids, so that two
-// heaters on one computer are never taken for one.
-struct ServedHeater
-{
-    QString node;   // the node name: "vm-com1", or as chosen with --mqtt-node
-    QString port;   // the port-list entry, "COM1"; empty when the device was named directly
-    QString device; // the device opened: "/dev/ttyUSB0"
-};
-
-// What the service knows of the heater: the port, the link, and the last value of each reading.
-struct HeaterReadings
-{
-    bool portOpen = false;
-    bool linked = false;
-    std::optional<std::uint8_t> mode;
-    std::optional<std::uint8_t> rawVoltage;
-    std::optional<std::uint8_t> housingTemperature;
-    QDateTime updated;                          // when the last poll ended, answered or not
-    QDateTime lastReading;                      // when the heater last answered a reading
-    QString portProblem;                        // while the port is not open: why, in English
-    std::shared_ptr<const ServedHeater> heater; // shared by every sample; null when not named
-};
-
 // One poll of the heater: the state after it. The history keeps an hour of these.
 struct HeaterSample
 {
     QDateTime time;
-    HeaterReadings state;
+    HeaterStatus state;
 };
 
 // How a command from outside ended.
@@ -68,13 +47,14 @@ struct CommandResult
 {
     CommandOutcome outcome = CommandOutcome::Done;
     QString message; // for the person who asked: what happened, in English
-    HeaterReadings state;
+    HeaterStatus state;
     std::optional<HeaterSettingsFile> settings; // settings read or stored and read back
 };
 
 // The heater behind one port, for programs that serve it to others: it owns the port, keeps
-// the link and the readings current as the window does (a link attempt while the link is down,
-// one reading a second in turn while it is up), and runs commands from outside one at a time
+// the link and the readings current through the window's own link supervision (HeaterPoll: a
+// link attempt while the link is down, one reading a second in turn while it is up), and runs
+// commands from outside one at a time
 // between polls, through the same session calls calvento-cli makes. Nothing here builds a
 // frame. Everything runs on the thread that made the service; a command's reply is called
 // there when the command has ended, never from within the call that queued it.
@@ -111,7 +91,7 @@ public:
     // Stops polling and refuses new commands; a command under way ends first.
     void stopPolling();
 
-    const HeaterReadings &state() const { return m_state; }
+    const HeaterStatus &state() const { return m_state; }
     // The polls of the last hour, oldest first.
     const std::deque<HeaterSample> &history() const { return m_history; }
     // The settings as last read or stored and read back; nothing before the first link.
@@ -136,8 +116,7 @@ private:
     void scheduleNext();
     void runNext();
     void tick();
-    void linkAttempt();
-    void pollOne();
+    HeaterPoll::Hooks pollHooks();
     bool readAllSettings();
     std::optional<std::uint8_t> ask(std::uint8_t command);
     void setLinked(bool linked);
@@ -152,13 +131,13 @@ private:
     CommandResult noAnswer(const QString &consequence = QString()) const;
 
     HeaterSession m_session;
-    HeaterReadings m_state;
+    HeaterStatus m_state;
     std::optional<HeaterSettingsFile> m_settings;
     std::deque<HeaterSample> m_history;
     std::deque<std::function<void()>> m_commands; // waiting, oldest first
     PortOpener m_opener; // while the port has never opened: how to try again
     QTimer m_timer;
-    int m_pollPhase = 0;
+    HeaterPoll m_poll{pollHooks()};
     bool m_running = false;     // a poll or a command is under way (its exchanges dispatch events)
     bool m_tickWaiting = false; // a tick fell due while something was under way
     bool m_nextScheduled = false;

@@ -21,9 +21,9 @@ QByteArray errorJson(const QString &message)
 }
 
 // One event of the stream: the state as a server-sent event.
-QByteArray stateEvent(const HeaterReadings &state)
+QByteArray stateEvent(const HeaterStatus &state)
 {
-    return "data: " + CompactJson(StateJson(state)) + "\n\n";
+    return "data: " + CompactJson(StatusJson(state)) + "\n\n";
 }
 
 // A command's outcome as an HTTP status: the request itself was fine in every case, so the
@@ -281,7 +281,7 @@ HttpResponse ApiServer::page(const HttpRequest &request) const
 
 void ApiServer::status(const HttpRequest &, const HttpReply &reply)
 {
-    reply.respond(jsonResponse(200, StateJson(m_service.state())));
+    reply.respond(jsonResponse(200, StatusJson(m_service.state())));
 }
 
 void ApiServer::history(const HttpRequest &, const HttpReply &reply)

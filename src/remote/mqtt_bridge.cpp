@@ -528,9 +528,9 @@ void MqttBridge::publish(const QString &topicName, const QByteArray &payload, in
     }
 }
 
-void MqttBridge::publishState(const HeaterReadings &state)
+void MqttBridge::publishState(const HeaterStatus &state)
 {
-    publish(topic(QStringLiteral("state")), CompactJson(StateJson(state)), 0, true);
+    publish(topic(QStringLiteral("state")), CompactJson(StatusJson(state)), 0, true);
 }
 
 void MqttBridge::publishSettings()

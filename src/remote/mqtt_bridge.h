@@ -10,7 +10,7 @@
 
 class HeaterService;
 struct HeaterSample;
-struct HeaterReadings;
+struct HeaterStatus;
 class QSocketNotifier;
 struct mosquitto;
 struct mosquitto_message;
@@ -94,7 +94,7 @@ private:
     void settingsCommand(const QByteArray &payload, bool retained);
     void publishResult(const QJsonObject &result);
     void publishDiscovery();
-    void publishState(const HeaterReadings &state);
+    void publishState(const HeaterStatus &state);
     void publishSettings();
     void publish(const QString &topic, const QByteArray &payload, int qos, bool retain);
     QString brokerText() const;

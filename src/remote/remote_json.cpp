@@ -1,37 +1,12 @@
 #include "remote_json.h"
 
-#include "heater_commands.h"
-#include "readout_format.h"
+#include "heater_settings.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <cmath>
 
 namespace {
-
-QJsonValue optionalNumber(const std::optional<std::uint8_t> &value)
-{
-    return value ? QJsonValue(int(*value)) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue timeText(const QDateTime &time)
-{
-    return time.isValid()
-               ? QJsonValue(time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs))
-               : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue servedJson(const std::shared_ptr<const ServedHeater> &heater)
-{
-    if (!heater) {
-        return QJsonValue::Null;
-    }
-    return QJsonObject{{QStringLiteral("node"), heater->node},
-                       {QStringLiteral("port"), heater->port.isEmpty()
-                                                    ? QJsonValue(QJsonValue::Null)
-                                                    : QJsonValue(heater->port)},
-                       {QStringLiteral("device"), heater->device}};
-}
 
 bool isKnownName(const QString &name)
 {
@@ -91,26 +66,6 @@ QString OutcomeName(CommandOutcome outcome)
     return QString();
 }
 
-const QStringList &ModeKeys()
-{
-    static const QStringList keys = [] {
-        QStringList named;
-        for (const char *key : kHeaterModeKeys) {
-            named.append(QLatin1String(key));
-        }
-        // Home Assistant's enum sensor needs a value for the modes without a name too.
-        named.append(QStringLiteral("other"));
-        return named;
-    }();
-    return keys;
-}
-
-QString ModeKey(std::uint8_t mode)
-{
-    const QStringList &keys = ModeKeys();
-    return keys.at(std::min<qsizetype>(mode, keys.size() - 1));
-}
-
 QStringList OutcomeNames()
 {
     QStringList names;
@@ -121,37 +76,6 @@ QStringList OutcomeNames()
         names.append(OutcomeName(outcome));
     }
     return names;
-}
-
-QJsonObject StateJson(const HeaterReadings &readings)
-{
-    // Without the link the last readings are history, not the heater's state: they are left
-    // out (null) rather than shown as current.
-    HeaterReadings state = readings;
-    if (!state.linked) {
-        state.mode.reset();
-        state.rawVoltage.reset();
-        state.housingTemperature.reset();
-    }
-    const QJsonValue modeName =
-        state.mode ? QJsonValue(HeaterModeName(*state.mode)) : QJsonValue(QJsonValue::Null);
-    const QJsonValue volts = state.rawVoltage ? QJsonValue(SupplyVolts(*state.rawVoltage))
-                                              : QJsonValue(QJsonValue::Null);
-    const QJsonValue modeKey =
-        state.mode ? QJsonValue(ModeKey(*state.mode)) : QJsonValue(QJsonValue::Null);
-    const QJsonValue problem =
-        state.portProblem.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(state.portProblem);
-    return QJsonObject{{QStringLiteral("port_open"), state.portOpen},
-                       {QStringLiteral("linked"), state.linked},
-                       {QStringLiteral("mode"), optionalNumber(state.mode)},
-                       {QStringLiteral("mode_name"), modeName},
-                       {QStringLiteral("mode_key"), modeKey},
-                       {QStringLiteral("voltage_v"), volts},
-                       {QStringLiteral("housing_c"), optionalNumber(state.housingTemperature)},
-                       {QStringLiteral("updated"), timeText(state.updated)},
-                       {QStringLiteral("last_reading"), timeText(state.lastReading)},
-                       {QStringLiteral("port_problem"), problem},
-                       {QStringLiteral("heater"), servedJson(state.heater)}};
 }
 
 QJsonObject SettingsJson(const HeaterSettingsFile &settings)
@@ -173,7 +97,7 @@ QJsonObject ResultJson(const CommandResult &result)
 {
     QJsonObject object{{QStringLiteral("outcome"), OutcomeName(result.outcome)},
                        {QStringLiteral("message"), result.message},
-                       {QStringLiteral("state"), StateJson(result.state)}};
+                       {QStringLiteral("state"), StatusJson(result.state)}};
     if (result.settings) {
         object.insert(QStringLiteral("settings"), SettingsJson(*result.settings));
     }

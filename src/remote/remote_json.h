@@ -1,5 +1,6 @@
 #pragma once
 
+#include "heater_modes.h"
 #include "heater_service.h"
 #include "heater_settings_file.h"
 
@@ -8,21 +9,10 @@
 #include <QStringList>
 #include <variant>
 
-// The JSON forms the remote speaks, over HTTP and MQTT alike. Names follow calvento-cli's
-// --json output and the settings file: mode, mode_name, voltage_v, housing_c; fuel_ignition ...
-// cabin_fan. A reading not known yet is null.
+// The JSON forms the remote speaks, over HTTP and MQTT alike, beside the status's own
+// (StatusJson, the form of calvento-cli's --json too). Names follow that and the settings file:
+// fuel_ignition ... cabin_fan.
 
-// {"port_open", "linked", "mode", "mode_name", "mode_key", "voltage_v", "housing_c", "updated",
-// "last_reading", "port_problem", "heater": {"node", "port", "device"}}; times are local time
-// in ISO 8601 with their offset from UTC (Z for UTC), to the millisecond. mode_name is the
-// window's Bulgarian name; mode_key a stable English key of ModeKeys(). port_problem says why
-// the port is not open, null while it is.
-// The readings are null while the link is down: they are not current.
-QJsonObject StateJson(const HeaterReadings &state);
-// The heater's mode keys ("stopped", "igniting", "burning1", "burning2", "purging"), and
-// "other" for any further mode.
-const QStringList &ModeKeys();
-QString ModeKey(std::uint8_t mode);
 // Every name OutcomeName gives.
 QStringList OutcomeNames();
 // {"fuel_ignition": 70, ..., "cabin_fan": "above50"}: only what the file holds.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command_exchange.h"
+#include "heater_poll.h"
 #include "heater_settings.h"
 #include "picture.h"
 #include "port_status.h"
@@ -62,7 +63,7 @@ public:
     // START was pressed; while true the flame blinks with the title.
     bool isHeaterRunning() const { return HeaterRunning; }
     // Which status value the next linked tick polls: 0 mode, 1 voltage, 2 temperature.
-    int nextPollPhase() const { return PollPhase; }
+    int nextPollPhase() const { return m_poll.phase(); }
     // The value a setting row goes back to when the heater does not confirm a change; rows
     // in the order of SettingRows().
     int rollbackValue(std::size_t row) const { return LastAccepted.at(row); }
@@ -70,7 +71,7 @@ public:
     // Test hooks: put the window into a state without going through the heater.
     void setConnectedForTest(bool linked) { Connected = linked; }
     void setHeaterRunningForTest(bool running) { HeaterRunning = running; }
-    void setPollPhaseForTest(int phase) { PollPhase = phase; }
+    void setPollPhaseForTest(int phase) { m_poll.setPhase(phase); }
     // What saving the summary asks and tells the user; empty functions restore the dialogs.
     // replaceFile answers whether a file that the forced .txt name would replace may go.
     void setSaveHooksForTest(
@@ -274,14 +275,13 @@ private:
     // Link-state flags shared by the whole window.
     bool Connected = false;
     bool HeaterRunning = false;
-    int PollPhase = 0;
     // The value each setting row goes back to when the heater does not confirm a change.
     std::array<int, kSettingCount> LastAccepted{};
 
     void connectHandlers();
     bool LinkReady() const;
-    void attemptLink();
-    void pollStatus();
+    HeaterPoll::Hooks pollHooks();
+    void showReading(Reading which, std::uint8_t value);
     void switchComponentOn(std::uint8_t onCommand, QPushButton *offButton, QProgressBar *bar);
     void switchComponentOff(std::uint8_t offCommand, QProgressBar *bar);
     void changeSetting(std::size_t row);
@@ -303,6 +303,8 @@ private:
 
     PortUnit m_portUnit;
     CommandExchange m_exchange{m_portUnit};
+    // The link supervision of Timer1; it holds the phase of the poll.
+    HeaterPoll m_poll{pollHooks()};
     PortTable m_portTable;
     // The devices the port search could not open, and why; told when no port opened.
     struct RefusedDevice

@@ -152,8 +152,9 @@ void TForm1::changeSetting(std::size_t row)
         return;
     }
     const int sent = settingRow.upDown->position();
-    if (ExecuteCommand(settingRow.setting->writeCode, std::uint8_t(sent))) {
-        int confirmed = m_exchange.ReplyValue();
+    if (const std::optional<std::uint8_t> answer =
+            m_exchange.ask(settingRow.setting->writeCode, std::uint8_t(sent))) {
+        int confirmed = *answer;
         const bool turbine = row >= kTurbineIgnition && row <= kTurbineBurn2;
         if (turbine && confirmed > settingRow.setting->maximum) {
             confirmed = settingRow.setting->maximum;

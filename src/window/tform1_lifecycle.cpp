@@ -12,7 +12,7 @@
 void TForm1::FormCreate()
 {
     Connected = false;
-    PollPhase = 0;
+    m_poll.setPhase(0);
     m_exchange.setLinkLostHook([this] {
         Connected = false;
         SetLinkLost();

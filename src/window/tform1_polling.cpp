@@ -1,6 +1,5 @@
 // Link supervision: each tick of Timer1 either tries to link (no link yet) or polls one
 // status value (linked). The link is lost inside the exchange, by any sender.
-#include "heater_commands.h"
 #include "link_logging.h"
 #include "tform1.h"
 
@@ -8,25 +7,16 @@
 
 void TForm1::Timer1Timer()
 {
-    if (!PortOpen() || m_exchange.CommandBusy()) {
-        return;
-    }
-    if (!Connected) {
-        attemptLink();
-    }
-    if (Connected) {
-        pollStatus();
-    }
-    if (++PollPhase > 2) {
-        PollPhase = 0;
-    }
+    m_poll.tick();
 }
 
-void TForm1::attemptLink()
+HeaterPoll::Hooks TForm1::pollHooks()
 {
-    if (ExecuteCommand(cmdGetMode, 0)) {
-        // Taken now: a tick dispatched below may run an exchange of its own.
-        const std::uint8_t mode = m_exchange.ReplyValue();
+    HeaterPoll::Hooks hooks;
+    hooks.ask = [this](std::uint8_t command) { return m_exchange.ask(command); };
+    hooks.linked = [this] { return Connected; };
+    hooks.ready = [this] { return PortOpen() && !m_exchange.CommandBusy(); };
+    hooks.linkUp = [this](std::uint8_t mode) {
         DisableAllControls();
         QCoreApplication::processEvents();
         Connected = true;
@@ -34,44 +24,29 @@ void TForm1::attemptLink()
         m_portUnit.traceEvent(QStringLiteral("link up"));
         SetLinkUp();
         ShowHeaterMode(mode);
-        PollPhase = 0;
-    }
-    Image1->setVisible(true);
-
-    // Whatever the heater answered: switch every component off, read the status values and
-    // load the settings. Results are not looked at; a silent heater costs 0.9 s each.
-    for (std::uint8_t off :
-         {cmdGlowPlugOff, cmdWaterPumpOff, cmdFuelPumpOff, cmdTurbineOff, cmdCabinFanOff}) {
-        ExecuteCommand(off, 0);
-    }
-    if (ExecuteCommand(cmdGetVoltage, 0)) {
-        ShowSupplyVoltage(m_exchange.ReplyValue());
-    }
-    if (ExecuteCommand(cmdGetHousingTemp, 0)) {
-        ShowHousingTemperature(m_exchange.ReplyValue());
-    }
-    ReadAllSettings();
-    UpdateSettingLabels();
-    EnableAllControls();
+    };
+    hooks.modeAsked = [this] { Image1->setVisible(true); };
+    hooks.reading = [this](Reading which, std::uint8_t value) { showReading(which, value); };
+    // Selecting the cabin fan's radio button in the settings read writes its mode back.
+    hooks.readSettings = [this] {
+        ReadAllSettings();
+        UpdateSettingLabels();
+    };
+    hooks.attemptEnded = [this] { EnableAllControls(); };
+    return hooks;
 }
 
-void TForm1::pollStatus()
+void TForm1::showReading(Reading which, std::uint8_t value)
 {
-    switch (PollPhase) {
-    case 0:
-        if (ExecuteCommand(cmdGetMode, 0)) {
-            ShowHeaterMode(m_exchange.ReplyValue());
-        }
+    switch (which) {
+    case Reading::Mode:
+        ShowHeaterMode(value);
         break;
-    case 1:
-        if (ExecuteCommand(cmdGetVoltage, 0)) {
-            ShowSupplyVoltage(m_exchange.ReplyValue());
-        }
+    case Reading::Voltage:
+        ShowSupplyVoltage(value);
         break;
-    default:
-        if (ExecuteCommand(cmdGetHousingTemp, 0)) {
-            ShowHousingTemperature(m_exchange.ReplyValue());
-        }
+    case Reading::HousingTemperature:
+        ShowHousingTemperature(value);
         break;
     }
 }

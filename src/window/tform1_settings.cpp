@@ -29,19 +29,20 @@ void TForm1::ReadAllSettings()
     ExecuteCommand(cmdBeginSettingsRead, 0);
     const auto rows = SettingRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (ExecuteCommand(rows[i].setting->readCode, 0)) {
-            rows[i].upDown->setPosition(m_exchange.ReplyValue());
+        if (const std::optional<std::uint8_t> value = m_exchange.ask(rows[i].setting->readCode)) {
+            rows[i].upDown->setPosition(*value);
             // What the heater holds is what an unconfirmed change goes back to: neither the
             // start value nor an older step of the operator's.
             LastAccepted[i] = rows[i].upDown->position();
         }
     }
-    if (!ExecuteCommand(kCabinFanSetting.readCode, 0)) {
+    const std::optional<std::uint8_t> fanMode = m_exchange.ask(kCabinFanSetting.readCode);
+    if (!fanMode) {
         return;
     }
     // Selecting the radio button that was not selected runs its click handler right here,
     // which writes the mode just read back to the heater.
-    if (CabinFanModeOf(m_exchange.ReplyValue()) == CabinFanMode::Constant) {
+    if (CabinFanModeOf(*fanMode) == CabinFanMode::Constant) {
         RadioButton2->setChecked(true);
     } else {
         RadioButton1->setChecked(true);

@@ -221,7 +221,7 @@ private slots:
             << (QList<int>{76} + kSettingsRead) << noArguments
             << QStringList{"# Factory settings read from COM1 (", "\nfuel_burn1=55\n"};
         QTest::newRow("start") << QStringList{"start"} << QByteArray() << false
-                               << QList<int>{48, 50} << noArguments
+                               << QList<int>{50, 48, 50} << noArguments
                                << QStringList{"mode: 1 IGNITION\n"};
         QTest::newRow("stop") << QStringList{"stop"} << QByteArray() << true << QList<int>{49, 50}
                               << noArguments << QStringList{"mode: 4 PURGE\n"};
@@ -561,7 +561,11 @@ private slots:
         const QJsonObject object = QJsonDocument::fromJson(status.out.toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(object.keys(),
-                 (QStringList{"housing_c", "mode", "mode_key", "mode_name", "voltage_v"}));
+                 (QStringList{"heater", "housing_c", "last_reading", "linked", "mode", "mode_key",
+                              "mode_name", "port_open", "port_problem", "updated", "voltage_v"}));
+        QCOMPARE(object.value("linked").toBool(), true);
+        QVERIFY(QDateTime::fromString(object.value("updated").toString(), Qt::ISODateWithMs)
+                    .isValid());
         QCOMPARE(object.value("mode").toInt(), 3);
         QCOMPARE(object.value("mode_key").toString(), QStringLiteral("burning2"));
         QCOMPARE(object.value("mode_name").toString(), QStringLiteral("BURNING 2"));
@@ -580,6 +584,55 @@ private slots:
         QCOMPARE(first.value("device").toString(), world.heater->devicePath());
         QCOMPARE(first.value("available").toBool(), true);
         QCOMPARE(world.commands(), (QList<int>{50, 59, 60}));
+    }
+
+    // A start goes out only to a heater that answers mode 0; any other mode is named, nothing
+    // is sent and the exit status is 6. A silent heater gets no start either.
+    void startOnlyWhenStopped_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QList<int>>("commands");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stopped") << int(kModeStopped) << false << 0 << QList<int>{50, 48, 50}
+                                 << QString();
+        QTest::newRow("burning 2") << int(kModeBurning2) << false << 6 << QList<int>{50}
+                                   << "is in mode 3 BURNING 2, not stopped; start not sent";
+        QTest::newRow("purging") << int(kModePurge) << false << 6 << QList<int>{50}
+                                 << "is in mode 4 PURGE, not stopped";
+        QTest::newRow("a mode without a name")
+            << 7 << false << 6 << QList<int>{50} << "is in mode 7, not stopped";
+        QTest::newRow("silent") << int(kModeStopped) << true << 4 << QList<int>{50, 50, 50}
+                                << "after three sends; start not sent";
+    }
+
+    void startOnlyWhenStopped()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, silent);
+        QFETCH(int, exitCode);
+        QFETCH(QList<int>, commands);
+        QFETCH(QString, message);
+        CliWorld world;
+        QVERIFY(world.start());
+        HeaterState state = VirtualHeater::factoryState();
+        state.mode = std::uint8_t(mode);
+        world.heater->setState(state);
+        world.heater->setSilent(silent);
+        const QString tracePath = world.path(QStringLiteral("trace.txt"));
+        const CliRun run = world.run({"--trace", tracePath, "start"});
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(world.commands(), commands);
+        QFile trace(tracePath);
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        QCOMPARE(trace.readAll().contains("cmdStart request sent"), exitCode == 0);
+        if (message.isEmpty()) {
+            QCOMPARE(run.err, QString());
+        } else {
+            QVERIFY2(run.err.contains(message), qPrintable(run.err));
+            QCOMPARE(run.out, QString());
+        }
     }
 
     // No port opened, nothing sent: exit 3 with the reason.

@@ -101,7 +101,7 @@ private slots:
         const QList<int> expected =
             kLinkAttempt + QList<int>{cmdGetMode, cmdGetVoltage, cmdGetHousingTemp};
         QCOMPARE(world.heater.receivedCommands().mid(0, expected.size()), expected);
-        const HeaterReadings &state = world.service->state();
+        const HeaterStatus &state = world.service->state();
         QVERIFY(state.portOpen);
         QCOMPARE(state.mode, std::optional<std::uint8_t>(0));
         QCOMPARE(state.rawVoltage, std::optional<std::uint8_t>(150));
@@ -112,7 +112,7 @@ private slots:
         QVERIFY(polled.size() >= 3);
         QCOMPARE(qsizetype(world.service->history().size()), qsizetype(polled.size()));
         // The time of a poll says its offset from UTC, so a phone in another zone reads it right.
-        const QString updated = StateJson(state).value(QStringLiteral("updated")).toString();
+        const QString updated = StatusJson(state).value(QStringLiteral("updated")).toString();
         QVERIFY2(QDateTime::fromString(updated, Qt::ISODateWithMs).timeSpec() != Qt::LocalTime,
                  qPrintable(updated));
 
@@ -320,7 +320,7 @@ private slots:
             QVERIFY(history[i - 1].time <= history[i].time);
         }
         const HeaterSample &newest = history.back();
-        const HeaterReadings &now = world.service->state();
+        const HeaterStatus &now = world.service->state();
         QCOMPARE(newest.time, now.updated);
         QCOMPARE(newest.state.mode, now.mode);
         QCOMPARE(newest.state.rawVoltage, now.rawVoltage);

@@ -6,6 +6,7 @@
 #include "exit_status.h"
 #include "frame_trace.h"
 #include "heater_service.h"
+#include "heater_status.h"
 #include "http_api.h"
 #include "mqtt_bridge.h"
 #include "port_choice.h"

@@ -2,19 +2,13 @@
 
 #include "command_exchange.h"
 #include "heater_settings_file.h"
+#include "heater_status.h"
 #include "port_unit.h"
 
 #include <cstdint>
 #include <optional>
 
-class Progress;
-
-struct HeaterStatus
-{
-    std::uint8_t mode = 0;
-    std::uint8_t rawVoltage = 0;
-    std::uint8_t housingTemperature = 0;
-};
+class SessionProgress;
 
 // The heater behind one open port, through the same exchange the window uses: three sends
 // 300 ms apart, the answer only when it carries the command's own code.
@@ -31,11 +25,11 @@ public:
     std::uint8_t unanswered() const { return m_unanswered; }
 
     // Mode, supply voltage and housing temperature; nothing as soon as one is not answered.
-    std::optional<HeaterStatus> readStatus();
+    std::optional<HeaterReadings> readStatus();
 
     // The settings read transfer: the begin-read command, then every setting and the cabin
     // fan mode in table order. Nothing as soon as one is not answered.
-    std::optional<HeaterSettingsFile> readSettings(Progress &progress);
+    std::optional<HeaterSettingsFile> readSettings(SessionProgress &progress);
 
     // How writing settings ended.
     struct SettingsWrite
@@ -55,7 +49,7 @@ public:
 
     // Writes every setting the file gives in table order, each confirmed by the heater's
     // answer, then stores them; stops at the first write not confirmed, storing nothing.
-    SettingsWrite writeAndStoreSettings(const HeaterSettingsFile &file, Progress &progress);
+    SettingsWrite writeAndStoreSettings(const HeaterSettingsFile &file, SessionProgress &progress);
 
 private:
     PortUnit m_port;

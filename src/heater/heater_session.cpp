@@ -2,20 +2,20 @@
 
 #include "cli_text.h"
 #include "heater_commands.h"
-#include "progress.h"
+#include "session_progress.h"
 
 #include <QList>
 
 std::optional<std::uint8_t> HeaterSession::ask(std::uint8_t command, std::uint8_t argument)
 {
-    if (!m_exchange.ExecuteCommand(command, argument)) {
+    const std::optional<std::uint8_t> answer = m_exchange.ask(command, argument);
+    if (!answer) {
         m_unanswered = command;
-        return std::nullopt;
     }
-    return m_exchange.ReplyValue();
+    return answer;
 }
 
-std::optional<HeaterStatus> HeaterSession::readStatus()
+std::optional<HeaterReadings> HeaterSession::readStatus()
 {
     const auto mode = ask(cmdGetMode);
     const auto voltage = mode ? ask(cmdGetVoltage) : std::nullopt;
@@ -23,10 +23,10 @@ std::optional<HeaterStatus> HeaterSession::readStatus()
     if (!temperature) {
         return std::nullopt;
     }
-    return HeaterStatus{*mode, *voltage, *temperature};
+    return HeaterReadings{*mode, *voltage, *temperature};
 }
 
-std::optional<HeaterSettingsFile> HeaterSession::readSettings(Progress &progress)
+std::optional<HeaterSettingsFile> HeaterSession::readSettings(SessionProgress &progress)
 {
     constexpr int kReads = int(kSettingCount) + 1;
     progress.show(CliText::tr("starting the settings read"));
@@ -91,7 +91,7 @@ QList<SettingWrite> writesOf(const HeaterSettingsFile &file)
 } // namespace
 
 HeaterSession::SettingsWrite HeaterSession::writeAndStoreSettings(const HeaterSettingsFile &file,
-                                                                  Progress &progress)
+                                                                  SessionProgress &progress)
 {
     using Result = SettingsWrite::Result;
     const QList<SettingWrite> writes = writesOf(file);
