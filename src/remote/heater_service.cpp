@@ -332,8 +332,7 @@ CommandResult HeaterService::runStartStop(std::uint8_t command)
                           .arg(modeText(m_state.mode)));
     }
     if (command == cmdStart) {
-        const StartRule rule =
-            StartRule::check([this](std::uint8_t asked) { return ask(asked); });
+        const StartRule rule = StartRule::check([this](std::uint8_t asked) { return ask(asked); });
         if (rule.verdict == StartRule::Verdict::NoAnswer) {
             return noAnswer(QStringLiteral("start not sent"));
         }

@@ -564,8 +564,8 @@ private slots:
                  (QStringList{"heater", "housing_c", "last_reading", "linked", "mode", "mode_key",
                               "mode_name", "port_open", "port_problem", "updated", "voltage_v"}));
         QCOMPARE(object.value("linked").toBool(), true);
-        QVERIFY(QDateTime::fromString(object.value("updated").toString(), Qt::ISODateWithMs)
-                    .isValid());
+        QVERIFY(
+            QDateTime::fromString(object.value("updated").toString(), Qt::ISODateWithMs).isValid());
         QCOMPARE(object.value("mode").toInt(), 3);
         QCOMPARE(object.value("mode_key").toString(), QStringLiteral("burning2"));
         QCOMPARE(object.value("mode_name").toString(), QStringLiteral("BURNING 2"));

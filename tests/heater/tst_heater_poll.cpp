@@ -8,8 +8,8 @@
 // each hook hears, and where the server's option of a line that goes stops a link attempt.
 namespace {
 
-const QList<int> kAttempt = {cmdGetMode,    cmdGlowPlugOff, cmdWaterPumpOff,  cmdFuelPumpOff,
-                             cmdTurbineOff, cmdCabinFanOff, cmdGetVoltage, cmdGetHousingTemp};
+const QList<int> kAttempt = {cmdGetMode,    cmdGlowPlugOff, cmdWaterPumpOff, cmdFuelPumpOff,
+                             cmdTurbineOff, cmdCabinFanOff, cmdGetVoltage,   cmdGetHousingTemp};
 
 // A heater that answers every command with the command's own code plus one, or nothing at
 // all; the link is lost when a command goes unanswered, as the front ends' exchanges lose it.
@@ -87,9 +87,8 @@ private slots:
         rig.poll.setPhase(2);
         rig.poll.tick();
         QCOMPARE(rig.sent, kAttempt + QList<int>{cmdGetMode});
-        QCOMPARE(rig.heard,
-                 (QStringList{"link up 51", "mode asked", "reading 1=60", "reading 2=61",
-                              "settings", "ended", "reading 0=51"}));
+        QCOMPARE(rig.heard, (QStringList{"link up 51", "mode asked", "reading 1=60", "reading 2=61",
+                                         "settings", "ended", "reading 0=51"}));
         QCOMPARE(rig.poll.phase(), 1);
         rig.sent.clear();
         for (int i = 0; i < 4; ++i) {
