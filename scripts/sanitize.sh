@@ -12,9 +12,11 @@ run_address() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVENTO_SANITIZE=address \
         -DCALVENTO_BENCH_AND_SOAK=OFF
   cmake --build build-asan -j"$(nproc)"
+  # The Windows syntax checks run the MinGW compiler over the sources and nothing of ours: they
+  # prove nothing more here than in the plain suite, and they are its slowest tests.
   ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^windows_syntax'
 }
 
 run_thread() {

@@ -3,6 +3,7 @@
 #include "cli_command_line.h"
 #include "cli_commands.h"
 #include "cli_output.h"
+#include "device_path.h"
 #include "exit_status.h"
 #include "frame_trace.h"
 #include "heater_service.h"

@@ -1,9 +1,9 @@
 #include "port_reader.h"
 
+#include "device_path.h"
 #include "frame_trace.h"
 #include "heater_commands.h"
 #include "link_logging.h"
-#include "port_table.h"
 #include "reply_latch.h"
 
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "port_unit.h"
 
+#include "device_path.h"
 #include "frame_trace.h"
 #include "heater_commands.h"
 #include "port_reader.h"
-#include "port_table.h"
 
 PortUnit::PortUnit(QObject *parent) : QObject(parent)
 {
@@ -18,14 +18,15 @@ PortUnit::~PortUnit()
 bool PortUnit::OpenPort(const QString &portName)
 {
     m_portOpen = false;
-    const std::optional<PortDevice> device = PortTable::load().device(portName);
+    const std::optional<QString> device =
+        m_deviceLookup ? m_deviceLookup(portName) : std::optional<QString>();
     if (!device) {
         m_lastDevice.clear();
         m_lastOpenError = QSerialPort::DeviceNotFoundError;
         m_lastOpenErrorText = QStringLiteral("%1 is not in the port table").arg(portName);
         return false;
     }
-    return OpenDevice(device->path);
+    return OpenDevice(*device);
 }
 
 bool PortUnit::OpenDevice(const QString &devicePath)

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QThread>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class FrameTrace;
 class PortReader;
@@ -21,8 +23,13 @@ public:
     explicit PortUnit(QObject *parent = nullptr);
     ~PortUnit() override;
 
-    // Takes a port-list entry such as "COM7" and opens the device the port table gives
-    // for it. Called only while no port is open.
+    // Where a port-list entry ("COM7") finds its device. The port table belongs to the host
+    // around the wire, so whoever owns the port hands its lookup in.
+    using DeviceLookup = std::function<std::optional<QString>(const QString &portName)>;
+    void setDeviceLookup(DeviceLookup lookup) { m_deviceLookup = std::move(lookup); }
+
+    // Takes a port-list entry such as "COM7" and opens the device the lookup gives for it.
+    // Called only while no port is open.
     bool OpenPort(const QString &portName);
     // Opens a device path directly.
     bool OpenDevice(const QString &devicePath);
@@ -74,4 +81,5 @@ private:
     QString m_lastOpenErrorText;
     QString m_lastDevice;
     FrameTrace *m_trace = nullptr;
+    DeviceLookup m_deviceLookup;
 };

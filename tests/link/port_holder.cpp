@@ -3,6 +3,7 @@
 //                              until its standard input closes;
 //   port-holder diagnose PATH  tries to open PATH and prints the diagnosis: the kind's
 //                              number on the first line, then the text.
+#include "device_path.h"
 #include "port_diagnosis.h"
 #include "port_table.h"
 

@@ -2,6 +2,7 @@
 #include "frame_trace.h"
 #include "frames.h"
 #include "heater_commands.h"
+#include "port_table.h"
 #include "port_unit.h"
 #include "test_support.h"
 #include "user_settings.h"
@@ -50,6 +51,7 @@ private slots:
         m_heater = std::make_unique<VirtualHeater>();
         QVERIFY(m_heater->start());
         m_port = std::make_unique<PortUnit>();
+        m_port->setDeviceLookup(&PortTable::devicePathOf);
         QVERIFY(m_port->OpenDevice(m_heater->devicePath()));
         QVERIFY(m_port->PortOpen());
     }

@@ -35,6 +35,10 @@ public:
     std::optional<PortDevice> device(int number) const;
     std::optional<PortDevice> device(const QString &entry) const;
 
+    // The device path of an entry in the table as it stands now; what a port unit is handed
+    // to open port-list entries by name.
+    static std::optional<QString> devicePathOf(const QString &entry);
+
 private:
     // The serial devices the system reports, from the provider in force.
     static QList<QSerialPortInfo> systemPorts();
@@ -45,7 +49,3 @@ private:
 // Orders system device names the way the table numbers them: ttyS, ttyUSB, ttyACM, then
 // the rest, each by its trailing number. Exposed for tests.
 bool SystemPortLessThan(const QString &a, const QString &b);
-
-// Two names of one device must share one lock file, so a symlink is opened by its target.
-// Windows has neither lock files nor symlinks to serial devices: the path stays as given.
-QString ResolveDevicePath(const QString &path);

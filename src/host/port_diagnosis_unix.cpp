@@ -1,5 +1,6 @@
 // What a Unix system tells of a device that did not open: its file, owner, group and mode,
 // this process's rights, the lock file and the processes that have it open.
+#include "device_path.h"
 #include "port_diagnosis.h"
 #include "port_table.h"
 

@@ -73,3 +73,9 @@ std::optional<PortDevice> PortTable::device(const QString &entry) const
     const int number = PortNumberOf(entry);
     return number == 0 ? std::nullopt : device(number);
 }
+
+std::optional<QString> PortTable::devicePathOf(const QString &entry)
+{
+    const std::optional<PortDevice> device = load().device(entry);
+    return device ? std::optional<QString>(device->path) : std::nullopt;
+}

@@ -1,4 +1,5 @@
 // The port table on Unix systems: the user's Devices entries, then the system's serial devices.
+#include "device_path.h"
 #include "port_names.h"
 #include "port_table.h"
 #include "user_settings.h"
@@ -6,12 +7,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
-
-QString ResolveDevicePath(const QString &path)
-{
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? path : resolved;
-}
 
 PortTable PortTable::load()
 {

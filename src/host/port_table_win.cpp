@@ -3,11 +3,6 @@
 #include "port_names.h"
 #include "port_table.h"
 
-QString ResolveDevicePath(const QString &path)
-{
-    return path;
-}
-
 PortTable PortTable::load()
 {
     PortTable table;
