@@ -10,6 +10,7 @@
 #include "heater_modes.h"
 #include "heater_session.h"
 #include "heater_status.h"
+#include "input_file.h"
 #include "monitor.h"
 #include "port_choice.h"
 #include "port_names.h"
@@ -24,14 +25,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -232,52 +225,13 @@ std::optional<QByteArray> readSettingsInput(const QString &fileName, bool standa
                                             QString *error)
 {
     QFile input;
-#ifdef Q_OS_UNIX
-    int fd = STDIN_FILENO;
-    if (!standardInput) {
-        fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-            return std::nullopt;
+    if (standardInput ? !openStandardInput(input) : !openRegularFile(input, fileName, error)) {
+        if (error->isEmpty()) {
+            *error = input.errorString();
         }
-        struct stat info = {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            *error = QStringLiteral("not a regular file");
-            return std::nullopt;
-        }
-    }
-    if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        *error = input.errorString();
         return std::nullopt;
     }
-#else
-    const bool opened = standardInput
-                            ? input.open(stdin, QIODevice::ReadOnly)
-                            : (input.setFileName(fileName), input.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *error = input.errorString();
-        return std::nullopt;
-    }
-#endif
-    // A pipe gives what it has at each read: read on to its end or past the bound.
-    QByteArray bytes;
-    while (bytes.size() <= kMaxSettingsInputBytes) {
-        const QByteArray chunk = input.read(kMaxSettingsInputBytes + 1 - bytes.size());
-        if (chunk.isEmpty()) {
-            break;
-        }
-        bytes += chunk;
-    }
-    if (input.error() != QFileDevice::NoError) {
-        *error = input.errorString();
-        return std::nullopt;
-    }
-    if (bytes.size() > kMaxSettingsInputBytes) {
-        *error = QStringLiteral("larger than %1 bytes").arg(kMaxSettingsInputBytes);
-        return std::nullopt;
-    }
-    return bytes;
+    return readBounded(input, kMaxSettingsInputBytes, error);
 }
 
 // The settings file to write, read and checked before any port is opened.

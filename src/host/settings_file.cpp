@@ -1,20 +1,13 @@
 #include "settings_file.h"
 
 #include "atomic_save.h"
+#include "input_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStringDecoder>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -195,64 +188,26 @@ struct FileBytes
     QString error; // set when the file exists but may not or could not be read
 };
 
-#ifdef Q_OS_UNIX
-// Opened without blocking, then looked at through the open descriptor, so a FIFO or a device
-// that takes the file's place between a look and the open cannot hang the program.
+// Nothing at path is no file; anything else that cannot be read is a problem to report.
 FileBytes readFileBytes(const QString &path)
 {
     FileBytes result;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result.exists = errno != ENOENT;
-        if (result.exists) {
-            result.error = QString::fromLocal8Bit(std::strerror(errno));
+    QFile file;
+    bool missing = false;
+    if (!openRegularFile(file, path, &result.error, &missing)) {
+        result.exists = !missing;
+        if (missing) {
+            result.error.clear();
         }
         return result;
     }
     result.exists = true;
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        result.error = QStringLiteral("not a regular file");
-    } else if (info.st_size > SettingsFile::kMaxBytes) {
-        result.error = QStringLiteral("larger than %1 bytes").arg(SettingsFile::kMaxBytes);
-    } else {
-        QFile file;
-        if (file.open(fd, QIODevice::ReadOnly)) {
-            result.bytes = file.read(SettingsFile::kMaxBytes + 1);
-        }
-        if (file.error() != QFileDevice::NoError) {
-            result.error = file.errorString();
-        }
+    if (const std::optional<QByteArray> bytes =
+            readBounded(file, SettingsFile::kMaxBytes, &result.error)) {
+        result.bytes = *bytes;
     }
-    ::close(fd);
     return result;
 }
-#else
-FileBytes readFileBytes(const QString &path)
-{
-    FileBytes result;
-    const QFileInfo info(path);
-    result.exists = info.exists();
-    if (!result.exists) {
-        return result;
-    }
-    if (!info.isFile()) {
-        result.error = QStringLiteral("not a regular file");
-        return result;
-    }
-    if (info.size() > SettingsFile::kMaxBytes) {
-        result.error = QStringLiteral("larger than %1 bytes").arg(SettingsFile::kMaxBytes);
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    result.bytes = file.readAll();
-    return result;
-}
-#endif
 
 } // namespace
 
