@@ -16,7 +16,7 @@ BusyWaitExchange::BusyWaitExchange(PortUnit &port, QObject *parent) : QObject(pa
 void BusyWaitExchange::send()
 {
     m_port.ClearReplyReady();
-    m_port.SendFrame();
+    m_port.SendFrame(m_frame);
     m_answerTimedOut = false;
     if (!m_answerTimer.isActive()) {
         m_answerTimer.start();
@@ -25,7 +25,7 @@ void BusyWaitExchange::send()
 
 bool BusyWaitExchange::ExecuteCommand(std::uint8_t command, std::uint8_t argument)
 {
-    BuildRequestFrame(command, argument, m_port.TxFrame);
+    BuildRequestFrame(command, argument, m_frame);
     int sends = 1;
     send();
     for (;;) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frames.h"
+
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -27,5 +29,6 @@ private:
 
     PortUnit &m_port;
     QTimer m_answerTimer;
+    Frame m_frame{};
     bool m_answerTimedOut = false;
 };

@@ -3,6 +3,7 @@
 #include "tform1.h"
 
 #include <QEvent>
+#include <QTimer>
 
 LinkWatch::LinkWatch(TForm1 &form, QObject *parent)
     : QObject(parent), m_form(form), m_connected(form.isConnected())
@@ -10,7 +11,12 @@ LinkWatch::LinkWatch(TForm1 &form, QObject *parent)
     m_form.Timer1.installEventFilter(this);
     // Connected after the window's own handlers, so these run once those have returned.
     connect(&m_form.Timer1, &QTimer::timeout, this, &LinkWatch::onTickEnded);
-    connect(&m_form.exchange().Timer2, &QTimer::timeout, this, &LinkWatch::sample);
+    // The exchange's answer timer ends each unanswered send.
+    const auto *answerTimer = m_form.exchange().findChild<QTimer *>(QStringLiteral("Timer2"));
+    if (!answerTimer) {
+        qFatal("the command exchange has no timer named Timer2");
+    }
+    connect(answerTimer, &QTimer::timeout, this, &LinkWatch::sample);
     connect(&m_form.portUnit(), &PortUnit::replyLatched, this, &LinkWatch::sample);
     connect(&m_form.portUnit(), &PortUnit::lineLost, this, [this] { ++m_lineLosses; });
     connect(&m_form.portUnit(), &PortUnit::lineRestored, this, [this] { ++m_lineReopens; });

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QStringList>
 
 TForm2::TForm2(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
@@ -28,6 +29,7 @@ TForm2::TForm2(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
     ComboBox1->setCurrentIndex(0);
     ComboBox1->setGeometry(104, 62, 121, ComboBox1->sizeHint().height());
     ComboBox1->setAccessibleName(Label1->text());
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm2::onCurrentIndexChanged);
 
     DeviceLabel = new QLabel(this);
     DeviceLabel->setObjectName(QStringLiteral("DeviceLabel"));
@@ -37,6 +39,37 @@ TForm2::TForm2(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
     DeviceLabel->setTextFormat(Qt::PlainText);
     DeviceLabel->setGeometry(16, 96, 234, 36);
     FitTexts(this);
+}
+
+void TForm2::setPorts(const QStringList &entries)
+{
+    const QScopedValueRollback showing(m_showingWindowChoice, true);
+    ComboBox1->clear();
+    ComboBox1->addItems(entries);
+}
+
+void TForm2::selectPort(const QString &entry)
+{
+    const int index = ComboBox1->findText(entry, Qt::MatchFixedString);
+    if (index < 0) {
+        return;
+    }
+    const QScopedValueRollback showing(m_showingWindowChoice, true);
+    ComboBox1->setCurrentIndex(index);
+}
+
+QString TForm2::currentPort() const
+{
+    return ComboBox1->currentText();
+}
+
+// Whatever changes the selection but the window itself is the operator's choice.
+void TForm2::onCurrentIndexChanged(int index)
+{
+    if (m_showingWindowChoice || index < 0) {
+        return;
+    }
+    emit portChosen(ComboBox1->itemText(index));
 }
 
 void TForm2::showDevice(const QString &path, const QString &description)

@@ -13,10 +13,11 @@ class TForm3 : public OkOnlyDialog
 public:
     explicit TForm3(QWidget *parent = nullptr);
 
+    // Shown under the fixed text; empty hides it.
+    void setHint(const QString &text);
+
+private:
     QLabel *Label1 = nullptr;
     QPushButton *Button1 = nullptr;
     QLabel *HintLabel = nullptr;
-
-    // Shown under the fixed text; empty hides it.
-    void setHint(const QString &text);
 };

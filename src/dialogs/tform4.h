@@ -13,13 +13,13 @@ class TForm4 : public OkOnlyDialog
 public:
     explicit TForm4(QWidget *parent = nullptr);
 
-    QLabel *Label1 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QLabel *HintLabel = nullptr;
-
     // Shown under the fixed text; empty hides it.
     void setHint(const QString &text);
 
 private:
     void centreOnScreen();
+
+    QLabel *Label1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QLabel *HintLabel = nullptr;
 };

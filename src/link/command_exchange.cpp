@@ -8,6 +8,7 @@
 
 CommandExchange::CommandExchange(PortUnit &port, QObject *parent) : QObject(parent), m_port(port)
 {
+    Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setInterval(kAnswerPeriodMs);
     // A coarse timer may fire 5 % early; three answer periods must not shrink below 900 ms.
     Timer2.setTimerType(Qt::PreciseTimer);
@@ -38,9 +39,10 @@ void CommandExchange::send(int number)
     m_port.ClearReplyReady();
     const char *name = CommandName(m_command);
     if (number == 1) {
-        m_port.SendFrame();
+        m_port.SendFrame(m_frame);
     } else {
-        m_port.SendFrame(m_port.trace()
+        m_port.SendFrame(m_frame,
+                         m_port.trace()
                              ? QStringLiteral("%1 resend %2").arg(QLatin1String(name)).arg(number)
                              : QString());
         qCDebug(lcLink).noquote() << "resend" << number << "of" << name;
@@ -66,7 +68,7 @@ bool CommandExchange::ExecuteCommand(std::uint8_t command, std::uint8_t argument
     }
     m_commandBusy = true;
     m_command = command;
-    BuildRequestFrame(command, argument, m_port.TxFrame);
+    BuildRequestFrame(command, argument, m_frame);
 
     int sends = 1;
     send(sends);

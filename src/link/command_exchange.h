@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frames.h"
+
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -36,11 +38,15 @@ public:
     // Run after the third unanswered send: the window leaves the linked state there.
     void setLinkLostHook(std::function<void()> hook) { m_linkLost = std::move(hook); }
 
-    // The answer timer: 300 ms, one time-out per period.
-    QTimer Timer2;
-    void Timer2Timer();
+    // Stops the answer timer at once: a closing window wants no time-out after it.
+    void stopAnswerTimer() { Timer2.stop(); }
 
 private:
+    // The answer timer: 300 ms, one time-out per period. A child named "Timer2", so that a
+    // test can watch it.
+    QTimer Timer2{this};
+    void Timer2Timer();
+
     void send(int number);
     void finish();
 
@@ -49,4 +55,5 @@ private:
     bool m_commandBusy = false;
     bool m_answerTimedOut = false;
     std::uint8_t m_command = 0; // of the exchange under way
+    Frame m_frame{};            // of the exchange under way; every resend repeats it
 };

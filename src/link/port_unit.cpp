@@ -86,13 +86,12 @@ void PortUnit::ClosePort()
     m_reader.reset();
 }
 
-void PortUnit::SendFrame(const QString &traceNote)
+void PortUnit::SendFrame(const Frame &frame, const QString &traceNote)
 {
     if (!m_portOpen) {
         return;
     }
     PortReader *reader = m_reader.get();
-    const Frame frame = TxFrame;
     QString note;
     if (m_trace) {
         note = traceNote.isEmpty()

@@ -34,9 +34,9 @@ public:
     // Opens a device path directly.
     bool OpenDevice(const QString &devicePath);
     void ClosePort();
-    // Writes TxFrame when a port is open; returns once the write completed or failed.
+    // Writes the frame when a port is open; returns once the write completed or failed.
     // traceNote: what the trace says of the frame (default: "<command> request sent").
-    void SendFrame(const QString &traceNote = QString());
+    void SendFrame(const Frame &frame, const QString &traceNote = {});
 
     bool PortOpen() const { return m_portOpen; }
 
@@ -50,8 +50,6 @@ public:
     std::uint8_t ReplyCommand() const { return m_latch.command(); }
     std::uint8_t ReplyValue() const { return m_latch.value(); }
     void ClearReplyReady() { m_latch.clearReady(); }
-
-    Frame TxFrame{};
 
     // Where every frame and line event is traced, or nothing; set while the port is closed.
     // The trace must outlive the port unit.

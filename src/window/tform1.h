@@ -91,6 +91,8 @@ public:
     void Config1Click();
     // A port ("COMn") to open at start in place of the remembered one; empty: the remembered.
     void setRequestedPort(const QString &entry) { m_requestedPort = entry; }
+    // Test hook: the port list as a search would leave it, the first entry selected.
+    void setPortListForTest(const QStringList &entries) { showPortList(entries); }
     // What the status bar says of the port in use.
     const PortStatus &portStatus() const { return m_portStatus; }
 
@@ -261,11 +263,6 @@ public:
     QLabel *Label12 = nullptr;       // caption "ЗАПИШИ" (save)
     Picture *Image2 = nullptr;       // save picture: saves the summary to a file
 
-    // --- The dialogs ---------------------------------------------------------------------
-    TForm2 *Form2 = nullptr; // port configuration
-    TForm3 *Form3 = nullptr; // no port found
-    TForm4 *Form4 = nullptr; // the port did not open
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -287,6 +284,10 @@ private:
     void changeSetting(std::size_t row);
     void settingLabelBefore(std::size_t row);
     void settingLabelAfter(std::size_t row);
+    void showPortList(const QStringList &entries);
+    int listIndexOf(const QString &entry) const;
+    void selectListedPort(int index);
+    void onPortChosen(const QString &entry);
     bool selectStartPort();
     bool OpenSelectedPort();
     void ShowSelectedDevice();
@@ -305,7 +306,16 @@ private:
     CommandExchange m_exchange{m_portUnit};
     // The link supervision of Timer1; it holds the phase of the poll.
     HeaterPoll m_poll{pollHooks()};
+    // The dialogs: attached once they exist.
+    TForm2 *Form2 = nullptr; // port configuration
+    TForm3 *Form3 = nullptr; // no port found
+    TForm4 *Form4 = nullptr; // the port did not open
+
     PortTable m_portTable;
+    // The ports that opened at the search ("COMn"), in the order of their numbers, and the
+    // one in use; the configuration dialog shows them and tells the operator's choice.
+    QStringList m_ports;
+    QString m_selectedPort;
     // The devices the port search could not open, and why; told when no port opened.
     struct RefusedDevice
     {

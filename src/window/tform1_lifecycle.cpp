@@ -5,7 +5,6 @@
 #include "tform4.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QShowEvent>
 
@@ -24,7 +23,7 @@ void TForm1::AttachDialogs(TForm2 *configDialog, TForm3 *noPortDialog, TForm4 *o
     Form2 = configDialog;
     Form3 = noPortDialog;
     Form4 = openFailedDialog;
-    connect(Form2->ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ShowSelectedDevice);
+    connect(Form2, &TForm2::portChosen, this, &TForm1::onPortChosen);
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -46,7 +45,7 @@ void TForm1::FormShow()
     }
     SeedLastAccepted();
     FindPorts();
-    if (Form2->ComboBox1->count() == 0) {
+    if (m_ports.isEmpty()) {
         ShowNoPortFound();
         return;
     }
@@ -55,7 +54,7 @@ void TForm1::FormShow()
         Timer1.start();
         notePortInUse();
     } else {
-        ShowPortOpenFailed(listed ? Form2->ComboBox1->currentText() : m_requestedPort);
+        ShowPortOpenFailed(listed ? m_selectedPort : m_requestedPort);
         SetLinkLost();
     }
     SetLinkLost();
@@ -80,7 +79,7 @@ void TForm1::FormClose()
     }
     m_closed = true;
     Timer1.stop();
-    m_exchange.Timer2.stop();
+    m_exchange.stopAnswerTimer();
     Timer3.stop();
     m_portUnit.ClosePort();
     QCoreApplication::processEvents();

@@ -9,7 +9,6 @@
 #include "tform4.h"
 #include "user_settings.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -33,12 +32,47 @@ void pause(int ms)
 
 void TForm1::FindPorts()
 {
-    Form2->ComboBox1->clear();
+    m_ports.clear();
     m_refusedDevices.clear();
     m_portTable = PortTable::load();
     for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) {
         ProbeComPort(n);
     }
+    showPortList(m_ports);
+}
+
+// The dialog shows the list as it stands; a fresh list starts at its first entry.
+void TForm1::showPortList(const QStringList &entries)
+{
+    m_ports = entries;
+    m_selectedPort = m_ports.value(0);
+    Form2->setPorts(m_ports);
+    ShowSelectedDevice();
+}
+
+// A port name is matched in any case ("com12" finds COM12); -1 when it is not in the list.
+int TForm1::listIndexOf(const QString &entry) const
+{
+    for (int i = 0; i < m_ports.size(); ++i) {
+        if (m_ports.at(i).compare(entry, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TForm1::selectListedPort(int index)
+{
+    m_selectedPort = m_ports.at(index);
+    Form2->selectPort(m_selectedPort);
+    ShowSelectedDevice();
+}
+
+// The operator picked an entry in the configuration dialog; it is opened when the dialog
+// closes and stored when the window closes.
+void TForm1::onPortChosen(const QString &entry)
+{
+    m_selectedPort = entry;
     ShowSelectedDevice();
 }
 
@@ -51,7 +85,7 @@ void TForm1::ProbeComPort(int n)
     QString reason;
     const QSerialPort::SerialPortError error = PortUnit::ProbeDevice(device->path, &reason);
     if (error == QSerialPort::NoError) {
-        Form2->ComboBox1->addItem(PortEntryName(n));
+        m_ports.append(PortEntryName(n));
     } else {
         m_refusedDevices.append({device->path, error, reason});
     }
@@ -66,13 +100,13 @@ bool TForm1::LoadPortSetting()
     if (!remembered) {
         return false;
     }
-    const int index = Form2->ComboBox1->findText(*remembered, Qt::MatchFixedString);
+    const int index = listIndexOf(*remembered);
     if (index < 0) {
         const int number = PortNumberOf(*remembered);
         m_passedOverPort = number == 0 ? *remembered : PortEntryName(number);
         return false;
     }
-    Form2->ComboBox1->setCurrentIndex(index);
+    selectListedPort(index);
     return true;
 }
 
@@ -82,15 +116,15 @@ bool TForm1::LoadPortSetting()
 bool TForm1::selectStartPort()
 {
     if (!m_requestedPort.isEmpty()) {
-        const int index = Form2->ComboBox1->findText(m_requestedPort, Qt::MatchFixedString);
+        const int index = listIndexOf(m_requestedPort);
         if (index >= 0) {
-            Form2->ComboBox1->setCurrentIndex(index);
+            selectListedPort(index);
             return true;
         }
         qCWarning(lcPorts, "--port %s: not among the ports that open", qPrintable(m_requestedPort));
     }
     if (!LoadPortSetting()) {
-        Form2->ComboBox1->setCurrentIndex(0);
+        selectListedPort(0);
     }
     if (!m_requestedPort.isEmpty()) {
         // The remembered port was not asked for: nothing was passed over.
@@ -102,15 +136,15 @@ bool TForm1::selectStartPort()
 
 void TForm1::SavePortSetting()
 {
-    if (!Form2 || Form2->ComboBox1->count() == 0) {
+    if (m_ports.isEmpty()) {
         return;
     }
-    UserSettings::savePort(Form2->ComboBox1->currentText());
+    UserSettings::savePort(m_selectedPort);
 }
 
 bool TForm1::OpenSelectedPort()
 {
-    const std::optional<PortDevice> device = m_portTable.device(Form2->ComboBox1->currentText());
+    const std::optional<PortDevice> device = m_portTable.device(m_selectedPort);
     return device && m_portUnit.OpenDevice(device->path);
 }
 
@@ -134,11 +168,11 @@ void TForm1::Config1Click()
     }
     // The operator chose: a remembered port passed over at start is no longer news.
     m_passedOverPort.clear();
-    if (Form2->ComboBox1->count() > 0) {
+    if (!m_ports.isEmpty()) {
         if (OpenSelectedPort()) {
             notePortInUse();
         } else {
-            ShowPortOpenFailed(Form2->ComboBox1->currentText());
+            ShowPortOpenFailed(m_selectedPort);
             if (m_closed) {
                 return;
             }
@@ -153,7 +187,7 @@ void TForm1::ShowSelectedDevice()
     if (!Form2) {
         return;
     }
-    const std::optional<PortDevice> device = m_portTable.device(Form2->ComboBox1->currentText());
+    const std::optional<PortDevice> device = m_portTable.device(m_selectedPort);
     Form2->showDevice(device ? device->path : QString(), device ? device->description : QString());
 }
 
@@ -212,7 +246,7 @@ PortDiagnosis TForm1::diagnoseUnlistedPort(const QString &entry) const
 // refused by the search or has no device.
 void TForm1::ShowPortOpenFailed(const QString &entry)
 {
-    const bool listed = Form2->ComboBox1->findText(entry, Qt::MatchFixedString) >= 0;
+    const bool listed = listIndexOf(entry) >= 0;
     const QString tried = m_portUnit.lastDevice();
     const PortDiagnosis diagnosis =
         listed && !tried.isEmpty()
@@ -234,7 +268,7 @@ void TForm1::ShowPortOpenFailed(const QString &entry)
 // so, and so does the log.
 void TForm1::notePortInUse()
 {
-    const QString entry = Form2->ComboBox1->currentText();
+    const QString entry = m_selectedPort;
     const std::optional<PortDevice> device = m_portTable.device(entry);
     m_portStatus = PortStatus{};
     m_portStatus.entry = entry;

@@ -68,9 +68,11 @@ private:
     {
         answerer.onShown = [this](QDialog *dialog) {
             if (dialog == w.form3.get()) {
-                m_notes.insert(QStringLiteral("TForm3"), w.form3->HintLabel->text());
+                m_notes.insert(QStringLiteral("TForm3"),
+                               findControl<QLabel>(w.form3.get(), "HintLabel")->text());
             } else if (dialog == w.form4.get()) {
-                m_notes.insert(QStringLiteral("TForm4"), w.form4->HintLabel->text());
+                m_notes.insert(QStringLiteral("TForm4"),
+                               findControl<QLabel>(w.form4.get(), "HintLabel")->text());
             }
             if (onDialog) {
                 onDialog(dialog);
@@ -302,7 +304,7 @@ private slots:
         watchNotes(answerer);
         onDialog = [this](QDialog *dialog) {
             if (dialog == w.form2.get()) {
-                w.form2->ComboBox1->setCurrentText(QStringLiteral("COM8"));
+                w.portBox()->setCurrentText(QStringLiteral("COM8"));
             }
         };
         w.form->Config1Click();

@@ -81,10 +81,10 @@ private slots:
     void rememberedPortIsFoundIgnoringCase()
     {
         w.makeWindows();
-        w.form2->ComboBox1->addItems({"COM3", "COM12"});
+        w.form->setPortListForTest({"COM3", "COM12"});
         writeConfig("[General]\nPort=com12\n");
         QVERIFY(w.form->LoadPortSetting());
-        QCOMPARE(w.form2->ComboBox1->currentText(), QStringLiteral("COM12"));
+        QCOMPARE(w.portBox()->currentText(), QStringLiteral("COM12"));
     }
 
     void readingNeverWrites_data()
@@ -107,9 +107,9 @@ private slots:
             writeConfig(config);
         }
         w.makeWindows();
-        w.form2->ComboBox1->addItems({"COM3", "COM12"});
+        w.form->setPortListForTest({"COM3", "COM12"});
         QVERIFY(!w.form->LoadPortSetting());
-        QCOMPARE(w.form2->ComboBox1->currentIndex(), 0);
+        QCOMPARE(w.portBox()->currentIndex(), 0);
         QCOMPARE(QFile::exists(configFile()), !config.isEmpty());
         QCOMPARE(readConfig(), config);
     }
@@ -117,9 +117,8 @@ private slots:
     void shutdownStoresTheSelectedPort()
     {
         w.makeWindows();
-        w.form2->ComboBox1->clear();
-        w.form2->ComboBox1->addItems({"COM3", "COM12"});
-        w.form2->ComboBox1->setCurrentIndex(1);
+        w.form->setPortListForTest({"COM3", "COM12"});
+        w.portBox()->setCurrentIndex(1);
         w.form->FormClose();
         QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("Port").toString(),
                  QStringLiteral("COM12"));
@@ -129,7 +128,7 @@ private slots:
     {
         writeConfig("[General]\nPort=COM4\n");
         w.makeWindows();
-        w.form2->ComboBox1->clear();
+        w.form->setPortListForTest({});
         w.form->FormClose();
         QCOMPARE(readConfig(), QByteArray("[General]\nPort=COM4\n"));
     }
@@ -146,7 +145,7 @@ private slots:
         DialogAnswerer answerer;
         w.form->show();
         QVERIFY(answerer.shown.isEmpty());
-        QCOMPARE(w.form2->ComboBox1->currentText(), QStringLiteral("COM9"));
+        QCOMPARE(w.portBox()->currentText(), QStringLiteral("COM9"));
         QVERIFY(w.form->PortOpen());
         QVERIFY(w.form->Timer1.isActive());
         QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
@@ -203,7 +202,7 @@ private slots:
         DialogAnswerer answerer;
         answerer.onShown = [this](QDialog *dialog) {
             if (dialog == w.form2.get()) {
-                w.form2->ComboBox1->setCurrentText(QStringLiteral("COM8"));
+                w.portBox()->setCurrentText(QStringLiteral("COM8"));
             }
         };
         w.form->Config1Click();
@@ -213,6 +212,36 @@ private slots:
         QVERIFY(w.form->Timer1.isActive());
         w.form->Timer1Timer();
         QVERIFY(taken.received().isEmpty());
+    }
+
+    // The operator picks another port in the configuration: the dialog shows its device at
+    // once, the window opens it when the dialog closes and stores it when it closes.
+    void configurationOpensThePortChosen()
+    {
+        VirtualHeater &first = addHeater(6);
+        VirtualHeater &chosen = addHeater(8);
+        w.makeWindows();
+        w.form->show();
+        QVERIFY(w.form->PortOpen());
+        DialogAnswerer answerer;
+        QString deviceShown;
+        answerer.onShown = [&](QDialog *dialog) {
+            if (dialog == w.form2.get()) {
+                w.portBox()->setCurrentText(QStringLiteral("COM8"));
+                const QLabel *device = findControl<QLabel>(w.form2.get(), "DeviceLabel");
+                deviceShown = device->toolTip().isEmpty() ? device->text() : device->toolTip();
+            }
+        };
+        w.form->Config1Click();
+        QCOMPARE(answerer.shown, QStringList{"TForm2"});
+        QVERIFY2(deviceShown.startsWith(chosen.devicePath()), qPrintable(deviceShown));
+        QVERIFY(w.form->PortOpen());
+        first.clearLog();
+        QVERIFY(w.form->ExecuteCommand(cmdGetMode, 0));
+        QCOMPARE(chosen.receivedCommands().last(), int(cmdGetMode));
+        QVERIFY(first.received().isEmpty());
+        w.form->close();
+        QCOMPARE(UserSettings::port(), std::optional<QString>(QStringLiteral("COM8")));
     }
 
     // Closing the window inside a waiting exchange ends it without a further send.
@@ -229,7 +258,7 @@ private slots:
         QVERIFY(!w.form->PortOpen());
         QVERIFY(!w.form->Timer1.isActive() && !w.form->Timer3.isActive());
         QVERIFY(!w.form->exchange().CommandBusy());
-        QVERIFY(!w.form->exchange().Timer2.isActive());
+        QVERIFY(!findControl<QTimer>(&w.form->exchange(), "Timer2")->isActive());
         QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("Port").toString(),
                  QStringLiteral("COM6"));
     }
@@ -244,7 +273,7 @@ private slots:
         w.makeWindows();
         QSerialPort other;
         // Selected once probed: taken right then.
-        connect(w.form2->ComboBox1, &QComboBox::currentIndexChanged, this, [&](int index) {
+        connect(w.portBox(), &QComboBox::currentIndexChanged, this, [&](int index) {
             if (index >= 0 && !other.isOpen()) {
                 other.setPortName(heater.slavePath());
                 QVERIFY(other.open(QIODevice::ReadWrite));
@@ -316,7 +345,7 @@ private slots:
             answerer->leaveOpen = QStringLiteral("TForm4");
             answerer->onShown = [&](QDialog *dialog) {
                 if (dialog == w.form2.get()) {
-                    w.form2->ComboBox1->setCurrentText(QStringLiteral("COM8"));
+                    w.portBox()->setCurrentText(QStringLiteral("COM8"));
                 } else if (dialog == w.form4.get()) {
                     closeNow();
                 }
@@ -351,7 +380,7 @@ private slots:
         QVERIFY(!w.form->isVisible());
         QVERIFY(!w.form->PortOpen());
         QVERIFY(!w.form->Timer1.isActive());
-        QVERIFY(!w.form->exchange().Timer2.isActive());
+        QVERIFY(!findControl<QTimer>(&w.form->exchange(), "Timer2")->isActive());
         QVERIFY(!w.form->exchange().CommandBusy());
         for (const HeaterRecord &record : heater.received()) {
             QVERIFY2(record.atUs < closedAtUs, "a frame was sent after the close");

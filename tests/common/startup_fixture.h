@@ -1,5 +1,6 @@
 #pragma once
 
+#include "find_control.h"
 #include "port_table.h"
 #include "tform1.h"
 #include "tform2.h"
@@ -97,11 +98,15 @@ struct StartupFixture
         form.reset();
     }
 
+    // The configuration dialog's list, as the operator sees it.
+    QComboBox *portBox() const { return findControl<QComboBox>(form2.get(), "ComboBox1"); }
+
     QStringList portList() const
     {
+        const QComboBox *box = portBox();
         QStringList entries;
-        for (int i = 0; i < form2->ComboBox1->count(); ++i) {
-            entries.append(form2->ComboBox1->itemText(i));
+        for (int i = 0; i < box->count(); ++i) {
+            entries.append(box->itemText(i));
         }
         return entries;
     }

@@ -1,3 +1,4 @@
+#include "find_control.h"
 #include "port_diagnosis.h"
 #include "tform2.h"
 #include "tform3.h"
@@ -24,28 +25,27 @@ struct Parts
     QLabel *note; // DeviceLabel of TForm2, HintLabel of the error dialogs
 };
 
-Parts Make(int which)
+std::unique_ptr<QDialog> MakeDialog(int which)
 {
     switch (which) {
-    case 2: {
-        auto form = std::make_unique<TForm2>();
-        Parts parts{nullptr, form->Label1, form->Button1, form->DeviceLabel};
-        parts.dialog = std::move(form);
-        return parts;
+    case 2:
+        return std::make_unique<TForm2>();
+    case 3:
+        return std::make_unique<TForm3>();
+    default:
+        return std::make_unique<TForm4>();
     }
-    case 3: {
-        auto form = std::make_unique<TForm3>();
-        Parts parts{nullptr, form->Label1, form->Button1, form->HintLabel};
-        parts.dialog = std::move(form);
-        return parts;
-    }
-    default: {
-        auto form = std::make_unique<TForm4>();
-        Parts parts{nullptr, form->Label1, form->Button1, form->HintLabel};
-        parts.dialog = std::move(form);
-        return parts;
-    }
-    }
+}
+
+Parts Make(int which)
+{
+    std::unique_ptr<QDialog> dialog = MakeDialog(which);
+    const char *note = which == 2 ? "DeviceLabel" : "HintLabel";
+    Parts parts{nullptr, findControl<QLabel>(dialog.get(), "Label1"),
+                findControl<QPushButton>(dialog.get(), "Button1"),
+                findControl<QLabel>(dialog.get(), note)};
+    parts.dialog = std::move(dialog);
+    return parts;
 }
 
 const QString kById =
@@ -133,7 +133,6 @@ private slots:
             QVERIFY(!flags.testFlag(absent));
         }
 
-        QCOMPARE(parts.label->objectName(), QStringLiteral("Label1"));
         QCOMPARE(parts.label->text(), text);
         // The label keeps its place and designed size, grown only to fit the installed font.
         const QRect shownBox = parts.label->geometry();
@@ -150,7 +149,6 @@ private slots:
         QVERIFY(metrics.height() <= shownBox.height());
 
         // "ОК" in Cyrillic letters: U+041E U+041A.
-        QCOMPARE(parts.button->objectName(), QStringLiteral("Button1"));
         QCOMPARE(parts.button->text(), QString::fromUtf16(u"\u041E\u041A"));
         QCOMPARE(parts.button->geometry(), buttonBox);
         const QFontInfo buttonFont(parts.button->font());
@@ -260,14 +258,14 @@ private slots:
     void portList()
     {
         TForm2 form;
-        QCOMPARE(form.ComboBox1->objectName(), QStringLiteral("ComboBox1"));
-        QCOMPARE(form.ComboBox1->count(), 1);
-        QCOMPARE(form.ComboBox1->itemText(0), QStringLiteral("COM1"));
-        QCOMPARE(form.ComboBox1->currentIndex(), 0);
-        QVERIFY2(!form.ComboBox1->isEditable(), "a port name cannot be typed");
-        QCOMPARE(form.ComboBox1->pos(), QPoint(104, 62));
-        QCOMPARE(form.ComboBox1->width(), 121);
-        const QFontInfo font(form.ComboBox1->font());
+        QComboBox *box = findControl<QComboBox>(&form, "ComboBox1");
+        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->itemText(0), QStringLiteral("COM1"));
+        QCOMPARE(box->currentIndex(), 0);
+        QVERIFY2(!box->isEditable(), "a port name cannot be typed");
+        QCOMPARE(box->pos(), QPoint(104, 62));
+        QCOMPARE(box->width(), 121);
+        const QFontInfo font(box->font());
         QCOMPARE(font.family(), QStringLiteral("Liberation Sans"));
         QVERIFY(font.bold());
 
@@ -275,11 +273,35 @@ private slots:
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(QApplication::focusWidget(), form.Button1);
+        QPushButton *ok = findControl<QPushButton>(&form, "Button1");
+        QCOMPARE(QApplication::focusWidget(), ok);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form.ComboBox1);
+        QCOMPARE(QApplication::focusWidget(), box);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form.Button1);
+        QCOMPARE(QApplication::focusWidget(), ok);
+    }
+
+    // The dialog shows the window's list and selection without telling them back, which
+    // would loop; what the operator picks is told, with its entry.
+    void portChoice()
+    {
+        TForm2 form;
+        QComboBox *box = findControl<QComboBox>(&form, "ComboBox1");
+        QSignalSpy chosen(&form, &TForm2::portChosen);
+        form.setPorts({"COM3", "COM12", "COM40"});
+        QCOMPARE(form.currentPort(), QStringLiteral("COM3"));
+        form.selectPort(QStringLiteral("com12"));
+        QCOMPARE(form.currentPort(), QStringLiteral("COM12"));
+        form.selectPort(QStringLiteral("COM99"));
+        QCOMPARE(form.currentPort(), QStringLiteral("COM12"));
+        QCOMPARE(chosen.count(), 0);
+
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(form.currentPort(), QStringLiteral("COM40"));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("COM40"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "command_exchange.h"
+#include "find_control.h"
 #include "frames.h"
 #include "heater_commands.h"
 #include "port_unit.h"
@@ -32,7 +33,7 @@ private:
     void verifyIdle() const
     {
         QVERIFY(!m_exchange->CommandBusy());
-        QVERIFY(!m_exchange->Timer2.isActive());
+        QVERIFY(!findControl<QTimer>(m_exchange.get(), "Timer2")->isActive());
     }
 
 private slots:
@@ -172,22 +173,25 @@ private slots:
         verifyIdle();
     }
 
+    // The refused exchange leaves the one under way alone: its resend, after the refusal,
+    // still carries its own frame.
     void secondExchangeWhileBusyFailsAtOnce()
     {
-        m_heater->setReplyDelayMs(150);
+        m_heater->setAnswerOnly(2);
         bool nested = true;
         bool nestedRan = false;
-        Frame frameDuringNested{};
         QTimer::singleShot(30, this, [&] {
             nested = m_exchange->ExecuteCommand(cmdGetVoltage, 0);
             nestedRan = true;
-            frameDuringNested = m_port->TxFrame;
         });
         QVERIFY(m_exchange->ExecuteCommand(cmdGetMode, 0));
         QVERIFY(nestedRan);
         QVERIFY(!nested);
-        QCOMPARE(ToBytes(frameDuringNested), QByteArray::fromHex("FA320F0F4A0D"));
-        QCOMPARE(m_heater->receivedCommands(), QList<int>{cmdGetMode});
+        const QList<HeaterRecord> frames = m_heater->received();
+        QCOMPARE(frames.size(), 2);
+        for (const HeaterRecord &frame : frames) {
+            QCOMPARE(frame.bytes, QByteArray::fromHex("FA320F0F4A0D"));
+        }
         verifyIdle();
     }
 

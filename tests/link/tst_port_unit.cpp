@@ -26,11 +26,7 @@ private:
     std::unique_ptr<VirtualHeater> m_heater;
     std::unique_ptr<PortUnit> m_port;
 
-    void send(std::uint8_t command)
-    {
-        m_port->TxFrame = BuildRequestFrame(command, 0);
-        m_port->SendFrame();
-    }
+    void send(std::uint8_t command) { m_port->SendFrame(BuildRequestFrame(command, 0)); }
 
     void latchOneReply()
     {

@@ -190,7 +190,7 @@ private slots:
             return;
         }
         QVERIFY(answerer.shown.isEmpty());
-        QCOMPARE(w.form2->ComboBox1->currentIndex(), 0);
+        QCOMPARE(w.portBox()->currentIndex(), 0);
         QVERIFY(w.form->PortOpen());
         QVERIFY(w.form->Timer1.isActive());
         // The port opened is heater A's; the bad entry's heater is never spoken to.

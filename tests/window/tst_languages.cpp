@@ -2,6 +2,7 @@
 // enabling or frame, Qt's own texts follow, and the language is chosen as the user said.
 // Built twice: once with the fonts the window was drawn for, once (CALVENTO_FALLBACK_FONTS)
 // on a font setup that has only DejaVu, as a minimal system without the Liberation fonts.
+#include "find_control.h"
 #include "heater_window_fixture.h"
 #include "settings_summary.h"
 #include "tform2.h"
@@ -188,9 +189,9 @@ private slots:
         QCOMPARE(form.Button1->text(), texts[0]);
         QCOMPARE(form.PageControl1->tabText(0), texts[1]);
         QCOMPARE(form.Config1->text(), texts[2]);
-        QCOMPARE(w.form3->Label1->text(), texts[3]);
-        QCOMPARE(w.form4->Label1->text(), texts[4]);
-        QCOMPARE(w.form2->Button1->text(), texts[5]);
+        QCOMPARE(findControl<QLabel>(w.form3.get(), "Label1")->text(), texts[3]);
+        QCOMPARE(findControl<QLabel>(w.form4.get(), "Label1")->text(), texts[4]);
+        QCOMPARE(findControl<QPushButton>(w.form2.get(), "Button1")->text(), texts[5]);
 
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
