@@ -56,7 +56,7 @@ private:
         return answerer.shown;
     }
 
-    QString bar() const { return w.form->LabelPort->text(); }
+    QString bar() const { return w.control<QLabel>("LabelPort")->text(); }
 
     // %1 and %2 of a text become the devices of COM1 and COM2, either of which may be missing.
     static QString withDevices(QString text, const QString &com1, const QString &com2)
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(start(), QStringList());
         QVERIFY(w.form->PortOpen());
         QCOMPARE(bar(), withDevices(expected, com1, com2));
-        const QString tip = w.form->LabelPort->toolTip();
+        const QString tip = w.control<QLabel>("LabelPort")->toolTip();
         if (com1Held) {
             // The tooltip adds the whole diagnosis of the port passed over, with its fix.
             QVERIFY2(tip.startsWith(bar() + u'\n' + heldMessage(com1) + u'\n'), qPrintable(tip));
@@ -222,12 +222,12 @@ private slots:
         QCOMPARE(start(), QStringList());
         QVERIFY(w.form->PortOpen());
         const QString shown = bar();
-        QCOMPARE(w.form->LabelPort->toolTip(), QStringLiteral("COM1 · ") + byId);
+        QCOMPARE(w.control<QLabel>("LabelPort")->toolTip(), QStringLiteral("COM1 · ") + byId);
         QVERIFY2(shown.startsWith(QStringLiteral("COM1 · ") + byId.left(8)), qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral("-port0")), qPrintable(shown));
         QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
-        QVERIFY(QFontMetrics(w.form->LabelPort->font()).horizontalAdvance(shown) <=
-                w.form->LabelPort->contentsRect().width());
+        QVERIFY(QFontMetrics(w.control<QLabel>("LabelPort")->font()).horizontalAdvance(shown) <=
+                w.control<QLabel>("LabelPort")->contentsRect().width());
     }
 
     // No device to try at all: the dialog and the bar say so, and how to add one.

@@ -148,10 +148,10 @@ private slots:
         QVERIFY(answerer.shown.isEmpty());
         QCOMPARE(w.form2->ComboBox1->currentText(), QStringLiteral("COM9"));
         QVERIFY(w.form->PortOpen());
-        QVERIFY(w.form->Timer1.isActive());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(w.control<QTimer>("Timer1")->isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
         QCOMPARE(w.form->rollbackValue(0), 70);
-        QCOMPARE(w.form->Label17->text(), QStringLiteral("1.43 Hz"));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), QStringLiteral("1.43 Hz"));
         // The first tick links by itself.
         QTRY_VERIFY_WITH_TIMEOUT(w.form->isConnected(), 5000);
         QVERIFY(m_heaters[1]->receivedCommands().contains(cmdGetMode));
@@ -165,8 +165,8 @@ private slots:
         w.form->show();
         QCOMPARE(answerer.shown, QStringList{"TForm3"});
         QVERIFY(!w.form->PortOpen());
-        QVERIFY(!w.form->Timer1.isActive());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("ПЕЧКА ИЗКЛЮЧЕНА"));
+        QVERIFY(!w.control<QTimer>("Timer1")->isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("ПЕЧКА ИЗКЛЮЧЕНА"));
         w.form->close();
         QVERIFY(!QFile::exists(configFile()));
     }
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(answerer.shown, QStringList{"TForm2"});
         QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(w.form->PortOpen());
-        QVERIFY(w.form->Timer1.isActive());
+        QVERIFY(w.control<QTimer>("Timer1")->isActive());
         QVERIFY(w.form->isConnected());
         QVERIFY(w.form->ExecuteCommand(cmdGetMode, 0));
         QCOMPARE(heater.receivedCommands().last(), int(cmdGetMode));
@@ -209,8 +209,8 @@ private slots:
         w.form->Config1Click();
         QCOMPARE(answerer.shown, (QStringList{"TForm2", "TForm4"}));
         QVERIFY(!w.form->PortOpen());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
-        QVERIFY(w.form->Timer1.isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(w.control<QTimer>("Timer1")->isActive());
         w.form->Timer1Timer();
         QVERIFY(taken.received().isEmpty());
     }
@@ -227,7 +227,8 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(heater.received().size(), 1);
         QVERIFY(!w.form->PortOpen());
-        QVERIFY(!w.form->Timer1.isActive() && !w.form->Timer3.isActive());
+        QVERIFY(!w.control<QTimer>("Timer1")->isActive() &&
+                !w.control<QTimer>("Timer3")->isActive());
         QVERIFY(!w.form->exchange().CommandBusy());
         QVERIFY(!w.form->exchange().Timer2.isActive());
         QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("Port").toString(),
@@ -260,8 +261,8 @@ private slots:
         QCOMPARE(answerer.shown, QStringList{"TForm4"});
         QVERIFY(!windowShownBeforeError);
         QVERIFY(!w.form->PortOpen());
-        QVERIFY(!w.form->Timer1.isActive());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(!w.control<QTimer>("Timer1")->isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
         QVERIFY(heater.received().isEmpty());
     }
 
@@ -350,7 +351,7 @@ private slots:
         QVERIFY(closedAtUs != 0);
         QVERIFY(!w.form->isVisible());
         QVERIFY(!w.form->PortOpen());
-        QVERIFY(!w.form->Timer1.isActive());
+        QVERIFY(!w.control<QTimer>("Timer1")->isActive());
         QVERIFY(!w.form->exchange().Timer2.isActive());
         QVERIFY(!w.form->exchange().CommandBusy());
         for (const HeaterRecord &record : heater.received()) {

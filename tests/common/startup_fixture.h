@@ -1,5 +1,6 @@
 #pragma once
 
+#include "find_control.h"
 #include "port_table.h"
 #include "tform1.h"
 #include "tform2.h"
@@ -73,6 +74,12 @@ struct StartupFixture
         config = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
         return config->isValid();
+    }
+
+    // A control of the main window by its designer name.
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        return findControl<T>(*form, name);
     }
 
     QString configFile() const { return config->filePath(QStringLiteral("Calvento.conf")); }
