@@ -163,9 +163,9 @@ public:
     void UpdateSettingLabels();
 
 private:
-    // The controls, tab by tab. The window's own routines drive them through these members;
-    // tests, the soak and the benchmarks find them by object name, which is the designer name
-    // (TabSheetFuel's is "ГОРИВО").
+    // The timers and the controls, part by part of the window. The window's own routines drive
+    // them through these members; tests, the soak and the benchmarks find them by object name,
+    // which is the designer name (TabSheetFuel's is "ГОРИВО").
 
     // --- Timers --------------------------------------------------------------------------
     QTimer Timer1{this}; // polling and link supervision, 1000 ms

@@ -343,8 +343,10 @@ private slots:
         };
         for (const auto &[name, className] : controls) {
             const QList<QObject *> found = m_form->findChildren<QObject *>(name);
-            QVERIFY2(found.size() == 1, qPrintable(name));
-            QVERIFY2(found.first()->inherits(className), qPrintable(name));
+            QVERIFY2(!found.isEmpty(), qPrintable(name + " is missing"));
+            QVERIFY2(found.size() == 1, qPrintable(name + " is given more than once"));
+            QVERIFY2(found.first()->inherits(className),
+                     qPrintable(name + " is not a " + QLatin1String(className)));
         }
         // The up-downs drive their own edits.
         const QList<QPair<QString, QString>> pairs = {
