@@ -5,6 +5,7 @@
 // Usage: bench_window [polling-seconds]
 #include "bench_stats.h"
 #include "busy_wait_exchange.h"
+#include "find_control.h"
 #include "frame_trace.h"
 #include "heater_commands.h"
 #include "tform1.h"
@@ -226,11 +227,12 @@ void benchSilentWait(VirtualHeater &heater, TForm1 &form)
 
 void benchPolling(VirtualHeater &heater, TForm1 &form, int seconds)
 {
+    QTimer *timer1 = findControl<QTimer>(form, "Timer1");
     linkAttempt(form);
     heater.clearLog();
-    form.Timer1.start();
+    timer1->start();
     const CpuUse use = MeasureCpu([&] { idleFor(seconds * 1000); });
-    form.Timer1.stop();
+    timer1->stop();
     const qsizetype polls = heater.receivedCommands().size();
     if (!form.isConnected()) {
         std::fprintf(stderr, "bench_window: the link was lost during polling\n");
@@ -245,7 +247,8 @@ void benchPolling(VirtualHeater &heater, TForm1 &form, int seconds)
 // how long after the noise the link is back.
 void benchFlood(VirtualHeater &heater, TForm1 &form)
 {
-    form.Timer1.start();
+    QTimer *timer1 = findControl<QTimer>(form, "Timer1");
+    timer1->start();
     idleFor(3000);
     const double before = ResidentMegabytes(QStringLiteral("self"));
     heater.setFlood(true);
@@ -261,7 +264,7 @@ void benchFlood(VirtualHeater &heater, TForm1 &form)
     while (!form.isConnected() && sinceFlood.elapsed() < 60000) {
         idleFor(10);
     }
-    form.Timer1.stop();
+    timer1->stop();
     PrintRow(QStringLiteral("resident memory before 5 s of noise at pty speed"), before, "MB");
     PrintTargetRow(QStringLiteral("resident memory after it"), after, "MB",
                    QStringLiteral("< before + 5 MB"), after < before + 5);

@@ -1,22 +1,21 @@
 #include "link_watch.h"
 
+#include "find_control.h"
 #include "tform1.h"
 
 #include <QEvent>
 #include <QTimer>
 
 LinkWatch::LinkWatch(TForm1 &form, QObject *parent)
-    : QObject(parent), m_form(form), m_connected(form.isConnected())
+    : QObject(parent), m_form(form), m_pollTimer(*findControl<QTimer>(form, "Timer1")),
+      m_connected(form.isConnected())
 {
-    m_form.Timer1.installEventFilter(this);
+    m_pollTimer.installEventFilter(this);
     // Connected after the window's own handlers, so these run once those have returned.
-    connect(&m_form.Timer1, &QTimer::timeout, this, &LinkWatch::onTickEnded);
+    connect(&m_pollTimer, &QTimer::timeout, this, &LinkWatch::onTickEnded);
     // The exchange's answer timer ends each unanswered send.
-    const auto *answerTimer = m_form.exchange().findChild<QTimer *>(QStringLiteral("Timer2"));
-    if (!answerTimer) {
-        qFatal("the command exchange has no timer named Timer2");
-    }
-    connect(answerTimer, &QTimer::timeout, this, &LinkWatch::sample);
+    connect(findControl<QTimer>(m_form.exchange(), "Timer2"), &QTimer::timeout, this,
+            &LinkWatch::sample);
     connect(&m_form.portUnit(), &PortUnit::replyLatched, this, &LinkWatch::sample);
     connect(&m_form.portUnit(), &PortUnit::lineLost, this, [this] { ++m_lineLosses; });
     connect(&m_form.portUnit(), &PortUnit::lineRestored, this, [this] { ++m_lineReopens; });
@@ -24,7 +23,7 @@ LinkWatch::LinkWatch(TForm1 &form, QObject *parent)
 
 bool LinkWatch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_form.Timer1 && event->type() == QEvent::Timer) {
+    if (watched == &m_pollTimer && event->type() == QEvent::Timer) {
         ++m_depth;
         ++m_ticksStarted;
         sample();

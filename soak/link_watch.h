@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+class QTimer;
 class TForm1;
 
 // Watches the window's link from outside, without changing it.
@@ -27,6 +28,8 @@ public:
     int linkUps() const { return m_ups; }
     int linkLosses() const { return m_losses; }
 
+    // The window's Timer1, whose ticks are watched.
+    const QTimer &pollTimer() const { return m_pollTimer; }
     int tickDepth() const { return m_depth; }
     qint64 ticksStarted() const { return m_ticksStarted; }
 
@@ -49,6 +52,7 @@ private:
     void onTickEnded();
 
     TForm1 &m_form;
+    QTimer &m_pollTimer;
     bool m_connected = false;
     int m_ups = 0;
     int m_losses = 0;

@@ -1,5 +1,6 @@
 #include "operator_clicks.h"
 
+#include "find_control.h"
 #include "tform1.h"
 
 #include <QAbstractButton>
@@ -14,7 +15,8 @@ constexpr int kClickMaxMs = 3000;
 } // namespace
 
 OperatorClicks::OperatorClicks(TForm1 &form, std::uint32_t seed, QObject *parent)
-    : QObject(parent), m_form(form), m_random(seed)
+    : QObject(parent), m_form(form), m_pages(*findControl<QTabWidget>(form, "PageControl1")),
+      m_random(seed)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &OperatorClicks::clickOne);
@@ -42,19 +44,22 @@ int OperatorClicks::draw(int low, int high)
 // menu and the save picture are left out: the first are never shown, the others open dialogs.
 QList<OperatorClicks::Control> OperatorClicks::controls() const
 {
-    QList<QAbstractButton *> buttons = {
-        m_form.Button1,  m_form.Button2,  m_form.Button3,  m_form.Button4,  m_form.Button7,
-        m_form.Button8,  m_form.Button9,  m_form.Button10, m_form.Button11, m_form.Button12,
-        m_form.Button13, m_form.Button14, m_form.Button15, m_form.Button16};
-    for (UpDown *upDown : {m_form.UpDown1, m_form.UpDown2, m_form.UpDown3, m_form.UpDown4,
-                           m_form.UpDown5, m_form.UpDown6, m_form.UpDown7}) {
+    QList<QAbstractButton *> buttons;
+    for (const char *name :
+         {"Button1", "Button2", "Button3", "Button4", "Button7", "Button8", "Button9", "Button10",
+          "Button11", "Button12", "Button13", "Button14", "Button15", "Button16"}) {
+        buttons << findControl<QPushButton>(m_form, name);
+    }
+    for (const char *name :
+         {"UpDown1", "UpDown2", "UpDown3", "UpDown4", "UpDown5", "UpDown6", "UpDown7"}) {
+        UpDown *upDown = findControl<UpDown>(m_form, name);
         buttons << upDown->leftArrow() << upDown->rightArrow();
     }
     QList<Control> all;
     for (QAbstractButton *button : buttons) {
         int tab = -1;
         for (QWidget *w = button; w && tab < 0; w = w->parentWidget()) {
-            tab = m_form.PageControl1->indexOf(w);
+            tab = m_pages.indexOf(w);
         }
         all.append({tab, button});
     }
@@ -66,8 +71,8 @@ QList<OperatorClicks::Control> OperatorClicks::clickable() const
 {
     QList<Control> result;
     for (const Control &control : controls()) {
-        const QWidget *shownWith = control.tab < 0 ? static_cast<const QWidget *>(&m_form)
-                                                   : m_form.PageControl1->widget(control.tab);
+        const QWidget *shownWith =
+            control.tab < 0 ? static_cast<const QWidget *>(&m_form) : m_pages.widget(control.tab);
         if (control.button->isVisibleTo(shownWith) && control.button->isEnabled()) {
             result.append(control);
         }
@@ -81,7 +86,7 @@ void OperatorClicks::clickOne()
     if (!candidates.isEmpty()) {
         const Control &control = candidates.at(draw(0, int(candidates.size()) - 1));
         if (control.tab >= 0) {
-            m_form.PageControl1->setCurrentIndex(control.tab);
+            m_pages.setCurrentIndex(control.tab);
         }
         ++m_clicks;
         // The handler may wait for the heater in here, dispatching other events meanwhile.

@@ -7,6 +7,7 @@
 #include <random>
 
 class QAbstractButton;
+class QTabWidget;
 class TForm1;
 
 // An impatient operator: every one to three seconds it brings a tab to the front and clicks
@@ -37,6 +38,7 @@ private:
     int draw(int low, int high);
 
     TForm1 &m_form;
+    QTabWidget &m_pages; // the window's PageControl1
     std::mt19937 m_random;
     QTimer m_timer;
     int m_clicks = 0;

@@ -160,7 +160,7 @@ bool SoakRun::startWindows()
 
     m_dialogGuard.start();
     m_form->show();
-    if (!m_form->PortOpen() || !m_form->Timer1.isActive()) {
+    if (!m_form->PortOpen() || !m_link->pollTimer().isActive()) {
         say(QStringLiteral("soak: start-up did not open COM1 (%1) and start polling; dialogs: %2")
                 .arg(m_heater->devicePath(), m_dialogsShown.join(QStringLiteral(", "))));
         return false;
@@ -182,7 +182,7 @@ void SoakRun::startMonitors()
                        "heater as COM1 on %4")
             .arg(m_options.seed)
             .arg(m_options.faultSeconds)
-            .arg(m_form->Timer1.interval())
+            .arg(m_link->pollTimer().interval())
             .arg(m_heater->devicePath()));
     m_clock.start();
     m_watchdog.setPhase("faults");
@@ -360,7 +360,7 @@ void SoakRun::advance()
     case Phase::LinkBack:
         if (m_link->connected()) {
             linkIsBack();
-        } else if (nowMs() - m_tickEndedMs > kLinkTicks * m_form->Timer1.interval() &&
+        } else if (nowMs() - m_tickEndedMs > kLinkTicks * m_link->pollTimer().interval() &&
                    !m_linkLate) {
             m_linkLate = true;
             fail(QStringLiteral("the link was not back within %1 ticks").arg(kLinkTicks));
@@ -533,7 +533,7 @@ void SoakRun::reportRecovery()
                  seconds(m_linkBackMs - m_tickEndedMs))
             .arg(m_ticksToLink)
             .arg(kLinkTicks)
-            .arg(seconds(kLinkTicks * m_form->Timer1.interval())));
+            .arg(seconds(kLinkTicks * m_link->pollTimer().interval())));
     say(QStringLiteral("                held for the %1 ticks after it: %2")
             .arg(kSteadyTicks)
             .arg(m_steadyTicks >= kSteadyTicks && m_link->linkLosses() == m_lossesAtLinkBack

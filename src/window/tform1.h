@@ -32,9 +32,11 @@ class TForm2;
 class TForm3;
 class TForm4;
 
-// The main window. Its controls keep their designer names (Button3, Label17, UpDown7) and are
-// public: the routines that drive the heater reach them by name, and a newcomer finds them by
-// grepping for the name the heater's documentation uses. Each has a gloss of what it is.
+// The main window. Its controls keep their designer names (Button3, Label17, UpDown7), as
+// members and as object names, and are private: the routines that drive the heater reach them
+// as members; tests, the soak and the benchmarks find them by object name. They are listed
+// below, tab by tab, each with a gloss of what it is, so that a newcomer finds a control by
+// grepping for the name the heater's documentation uses.
 // Names: PascalCase for what carries a designer or system name, camelCase for everything
 // else. The window owns the serial port and the command exchange, the link-state flags and
 // the supervision and blink timers.
@@ -161,6 +163,11 @@ public:
     void ShowSupplyVoltage(std::uint8_t raw);
     void ShowHousingTemperature(std::uint8_t value);
     void UpdateSettingLabels();
+
+private:
+    // The timers and the controls, part by part of the window. The window's own routines drive
+    // them through these members; tests, the soak and the benchmarks find them by object name,
+    // which is the designer name (TabSheetFuel's is "ГОРИВО").
 
     // --- Timers --------------------------------------------------------------------------
     QTimer Timer1{this}; // polling and link supervision, 1000 ms

@@ -56,7 +56,7 @@ private:
         return answerer.shown;
     }
 
-    QString bar() const { return w.form->LabelPort->text(); }
+    QString bar() const { return w.control<QLabel>("LabelPort")->text(); }
 
     // %1 and %2 of a text become the devices of COM1 and COM2, either of which may be missing.
     static QString withDevices(QString text, const QString &com1, const QString &com2)
@@ -69,10 +69,10 @@ private:
         answerer.onShown = [this](QDialog *dialog) {
             if (dialog == w.form3.get()) {
                 m_notes.insert(QStringLiteral("TForm3"),
-                               findControl<QLabel>(w.form3.get(), "HintLabel")->text());
+                               findControl<QLabel>(*w.form3, "HintLabel")->text());
             } else if (dialog == w.form4.get()) {
                 m_notes.insert(QStringLiteral("TForm4"),
-                               findControl<QLabel>(w.form4.get(), "HintLabel")->text());
+                               findControl<QLabel>(*w.form4, "HintLabel")->text());
             }
             if (onDialog) {
                 onDialog(dialog);
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(start(), QStringList());
         QVERIFY(w.form->PortOpen());
         QCOMPARE(bar(), withDevices(expected, com1, com2));
-        const QString tip = w.form->LabelPort->toolTip();
+        const QString tip = w.control<QLabel>("LabelPort")->toolTip();
         if (com1Held) {
             // The tooltip adds the whole diagnosis of the port passed over, with its fix.
             QVERIFY2(tip.startsWith(bar() + u'\n' + heldMessage(com1) + u'\n'), qPrintable(tip));
@@ -224,12 +224,12 @@ private slots:
         QCOMPARE(start(), QStringList());
         QVERIFY(w.form->PortOpen());
         const QString shown = bar();
-        QCOMPARE(w.form->LabelPort->toolTip(), QStringLiteral("COM1 · ") + byId);
+        QCOMPARE(w.control<QLabel>("LabelPort")->toolTip(), QStringLiteral("COM1 · ") + byId);
         QVERIFY2(shown.startsWith(QStringLiteral("COM1 · ") + byId.left(8)), qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral("-port0")), qPrintable(shown));
         QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
-        QVERIFY(QFontMetrics(w.form->LabelPort->font()).horizontalAdvance(shown) <=
-                w.form->LabelPort->contentsRect().width());
+        QVERIFY(QFontMetrics(w.control<QLabel>("LabelPort")->font()).horizontalAdvance(shown) <=
+                w.control<QLabel>("LabelPort")->contentsRect().width());
     }
 
     // No device to try at all: the dialog and the bar say so, and how to add one.

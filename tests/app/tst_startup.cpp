@@ -147,10 +147,10 @@ private slots:
         QVERIFY(answerer.shown.isEmpty());
         QCOMPARE(w.portBox()->currentText(), QStringLiteral("COM9"));
         QVERIFY(w.form->PortOpen());
-        QVERIFY(w.form->Timer1.isActive());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(w.control<QTimer>("Timer1")->isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
         QCOMPARE(w.form->rollbackValue(0), 70);
-        QCOMPARE(w.form->Label17->text(), QStringLiteral("1.43 Hz"));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), QStringLiteral("1.43 Hz"));
         // The first tick links by itself.
         QTRY_VERIFY_WITH_TIMEOUT(w.form->isConnected(), 5000);
         QVERIFY(m_heaters[1]->receivedCommands().contains(cmdGetMode));
@@ -164,8 +164,8 @@ private slots:
         w.form->show();
         QCOMPARE(answerer.shown, QStringList{"TForm3"});
         QVERIFY(!w.form->PortOpen());
-        QVERIFY(!w.form->Timer1.isActive());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("ПЕЧКА ИЗКЛЮЧЕНА"));
+        QVERIFY(!w.control<QTimer>("Timer1")->isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("ПЕЧКА ИЗКЛЮЧЕНА"));
         w.form->close();
         QVERIFY(!QFile::exists(configFile()));
     }
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(answerer.shown, QStringList{"TForm2"});
         QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(w.form->PortOpen());
-        QVERIFY(w.form->Timer1.isActive());
+        QVERIFY(w.control<QTimer>("Timer1")->isActive());
         QVERIFY(w.form->isConnected());
         QVERIFY(w.form->ExecuteCommand(cmdGetMode, 0));
         QCOMPARE(heater.receivedCommands().last(), int(cmdGetMode));
@@ -208,8 +208,8 @@ private slots:
         w.form->Config1Click();
         QCOMPARE(answerer.shown, (QStringList{"TForm2", "TForm4"}));
         QVERIFY(!w.form->PortOpen());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
-        QVERIFY(w.form->Timer1.isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(w.control<QTimer>("Timer1")->isActive());
         w.form->Timer1Timer();
         QVERIFY(taken.received().isEmpty());
     }
@@ -228,7 +228,7 @@ private slots:
         answerer.onShown = [&](QDialog *dialog) {
             if (dialog == w.form2.get()) {
                 w.portBox()->setCurrentText(QStringLiteral("COM8"));
-                const QLabel *device = findControl<QLabel>(w.form2.get(), "DeviceLabel");
+                const QLabel *device = findControl<QLabel>(*w.form2, "DeviceLabel");
                 deviceShown = device->toolTip().isEmpty() ? device->text() : device->toolTip();
             }
         };
@@ -256,9 +256,10 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(heater.received().size(), 1);
         QVERIFY(!w.form->PortOpen());
-        QVERIFY(!w.form->Timer1.isActive() && !w.form->Timer3.isActive());
+        QVERIFY(!w.control<QTimer>("Timer1")->isActive() &&
+                !w.control<QTimer>("Timer3")->isActive());
         QVERIFY(!w.form->exchange().CommandBusy());
-        QVERIFY(!findControl<QTimer>(&w.form->exchange(), "Timer2")->isActive());
+        QVERIFY(!findControl<QTimer>(w.form->exchange(), "Timer2")->isActive());
         QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("Port").toString(),
                  QStringLiteral("COM6"));
     }
@@ -289,8 +290,8 @@ private slots:
         QCOMPARE(answerer.shown, QStringList{"TForm4"});
         QVERIFY(!windowShownBeforeError);
         QVERIFY(!w.form->PortOpen());
-        QVERIFY(!w.form->Timer1.isActive());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(!w.control<QTimer>("Timer1")->isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
         QVERIFY(heater.received().isEmpty());
     }
 
@@ -379,8 +380,8 @@ private slots:
         QVERIFY(closedAtUs != 0);
         QVERIFY(!w.form->isVisible());
         QVERIFY(!w.form->PortOpen());
-        QVERIFY(!w.form->Timer1.isActive());
-        QVERIFY(!findControl<QTimer>(&w.form->exchange(), "Timer2")->isActive());
+        QVERIFY(!w.control<QTimer>("Timer1")->isActive());
+        QVERIFY(!findControl<QTimer>(w.form->exchange(), "Timer2")->isActive());
         QVERIFY(!w.form->exchange().CommandBusy());
         for (const HeaterRecord &record : heater.received()) {
             QVERIFY2(record.atUs < closedAtUs, "a frame was sent after the close");

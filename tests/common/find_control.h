@@ -2,17 +2,39 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 #include <QtGlobal>
 
-// A control under root by its object name (the system name: "Button3", "ComboBox1"). A name
-// that is missing, or a control of another kind, ends the test at once with the name, rather
-// than as a null pointer somewhere further on.
-template <typename T> T *findControl(const QObject *root, const char *name)
+// Whether object belongs to root's own window: no other window (a dialog parented to it)
+// lies between them. The dialogs reuse names such as Label1 and Button1.
+inline bool belongsToWindowOf(const QObject *object, const QObject *root)
 {
-    T *control = root->findChild<T *>(QString::fromLatin1(name));
-    if (!control) {
-        qFatal("findControl: no %s named \"%s\" under %s", T::staticMetaObject.className(), name,
-               root->metaObject()->className());
+    for (const QObject *up = object->parent(); up && up != root; up = up->parent()) {
+        if (up->isWidgetType() && static_cast<const QWidget *>(up)->isWindow()) {
+            return false;
+        }
     }
-    return control;
+    return true;
+}
+
+// The window's controls are private; tests, the soak and the benchmarks reach them by their
+// object names, the system names (Button3, Label17, Timer1). A name that is missing, names a
+// control of another type or is given twice in the window stops the program with the name, so
+// a renamed control breaks the run at once instead of handing out a null pointer.
+template <typename T> T *findControl(const QObject &root, const QString &name)
+{
+    T *found = nullptr;
+    int matches = 0;
+    for (T *candidate : root.findChildren<T *>(name)) {
+        if (belongsToWindowOf(candidate, &root)) {
+            found = candidate;
+            ++matches;
+        }
+    }
+    if (matches != 1) {
+        qFatal("findControl: %d controls of type %s named \"%s\" in %s", matches,
+               T::staticMetaObject.className(), qUtf8Printable(name),
+               qUtf8Printable(root.objectName()));
+    }
+    return found;
 }

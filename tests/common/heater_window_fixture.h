@@ -1,5 +1,6 @@
 #pragma once
 
+#include "find_control.h"
 #include "heater_commands.h"
 #include "heater_requests.h"
 #include "port_unit.h"
@@ -27,6 +28,12 @@ struct HeaterWindowFixture
     {
         form.reset();
         heater.reset();
+    }
+
+    // A control of the window by its designer name.
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        return findControl<T>(*form, name);
     }
 
     QList<int> commands() const { return heater->receivedCommands(); }

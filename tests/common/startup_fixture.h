@@ -76,6 +76,12 @@ struct StartupFixture
         return config->isValid();
     }
 
+    // A control of the main window by its designer name.
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        return findControl<T>(*form, name);
+    }
+
     QString configFile() const { return config->filePath(QStringLiteral("Calvento.conf")); }
 
     void makeWindows()
@@ -99,7 +105,7 @@ struct StartupFixture
     }
 
     // The configuration dialog's list, as the operator sees it.
-    QComboBox *portBox() const { return findControl<QComboBox>(form2.get(), "ComboBox1"); }
+    QComboBox *portBox() const { return findControl<QComboBox>(*form2, "ComboBox1"); }
 
     QStringList portList() const
     {

@@ -41,9 +41,9 @@ Parts Make(int which)
 {
     std::unique_ptr<QDialog> dialog = MakeDialog(which);
     const char *note = which == 2 ? "DeviceLabel" : "HintLabel";
-    Parts parts{nullptr, findControl<QLabel>(dialog.get(), "Label1"),
-                findControl<QPushButton>(dialog.get(), "Button1"),
-                findControl<QLabel>(dialog.get(), note)};
+    Parts parts{nullptr, findControl<QLabel>(*dialog, "Label1"),
+                findControl<QPushButton>(*dialog, "Button1"),
+                findControl<QLabel>(*dialog, note)};
     parts.dialog = std::move(dialog);
     return parts;
 }
@@ -258,7 +258,7 @@ private slots:
     void portList()
     {
         TForm2 form;
-        QComboBox *box = findControl<QComboBox>(&form, "ComboBox1");
+        QComboBox *box = findControl<QComboBox>(form, "ComboBox1");
         QCOMPARE(box->count(), 1);
         QCOMPARE(box->itemText(0), QStringLiteral("COM1"));
         QCOMPARE(box->currentIndex(), 0);
@@ -273,7 +273,7 @@ private slots:
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QPushButton *ok = findControl<QPushButton>(&form, "Button1");
+        QPushButton *ok = findControl<QPushButton>(form, "Button1");
         QCOMPARE(QApplication::focusWidget(), ok);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), box);
@@ -286,7 +286,7 @@ private slots:
     void portChoice()
     {
         TForm2 form;
-        QComboBox *box = findControl<QComboBox>(&form, "ComboBox1");
+        QComboBox *box = findControl<QComboBox>(form, "ComboBox1");
         QSignalSpy chosen(&form, &TForm2::portChosen);
         form.setPorts({"COM3", "COM12", "COM40"});
         QCOMPARE(form.currentPort(), QStringLiteral("COM3"));

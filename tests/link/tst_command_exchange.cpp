@@ -33,7 +33,7 @@ private:
     void verifyIdle() const
     {
         QVERIFY(!m_exchange->CommandBusy());
-        QVERIFY(!findControl<QTimer>(m_exchange.get(), "Timer2")->isActive());
+        QVERIFY(!findControl<QTimer>(*m_exchange, "Timer2")->isActive());
     }
 
 private slots:

@@ -184,7 +184,7 @@ private slots:
         if (ports.isEmpty()) {
             QCOMPARE(answerer.shown, QStringList{"TForm3"});
             QVERIFY(!w.form->PortOpen());
-            QVERIFY(!w.form->Timer1.isActive());
+            QVERIFY(!w.control<QTimer>("Timer1")->isActive());
             w.form->close();
             QCOMPARE(FileStamp::of(configFile()), before);
             return;
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(answerer.shown.isEmpty());
         QCOMPARE(w.portBox()->currentIndex(), 0);
         QVERIFY(w.form->PortOpen());
-        QVERIFY(w.form->Timer1.isActive());
+        QVERIFY(w.control<QTimer>("Timer1")->isActive());
         // The port opened is heater A's; the bad entry's heater is never spoken to.
         QVERIFY(w.form->ExecuteCommand(cmdGetMode, 0));
         QCOMPARE(m_heaterA->receivedCommands(), QList<int>{cmdGetMode});

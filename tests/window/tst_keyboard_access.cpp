@@ -55,7 +55,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
         w.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-        w.form->PageControl1->setCurrentWidget(tab);
+        w.control<QTabWidget>("PageControl1")->setCurrentWidget(tab);
         focus->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(focus->hasFocus());
     }
@@ -114,17 +114,17 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, step);
         QVERIFY(w.link());
-        showOn(w.form->TabSheetFuel, w.form->Edit1);
-        const int start = w.form->UpDown1->position(); // as the heater reported it
+        showOn(w.control("ГОРИВО"), w.control<QLineEdit>("Edit1"));
+        const int start = w.control<UpDown>("UpDown1")->position(); // as the heater reported it
         const int accepted = w.form->rollbackValue(0);
         for (int press = 1; press <= 3; ++press) {
-            PressKey(w.form->Edit1, key, Qt::KeyboardModifiers(modifiers));
+            PressKey(w.control<QLineEdit>("Edit1"), key, Qt::KeyboardModifiers(modifiers));
         }
         const int expected = start + 3 * step;
-        QCOMPARE(w.form->UpDown1->position(), expected);
-        QCOMPARE(w.form->Edit1->text(), QString::number(expected));
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), expected);
+        QCOMPARE(w.control<QLineEdit>("Edit1")->text(), QString::number(expected));
         QCOMPARE(w.form->rollbackValue(0), step == 0 ? accepted : expected);
-        QCOMPARE(w.form->Label17->text(), FrequencyText(expected, QLocale()));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(expected, QLocale()));
         const QList<int> writes =
             step == 0 ? QList<int>{} : QList<int>{start + step, start + 2 * step, expected};
         QCOMPARE(ignitionWrites(), writes);
@@ -135,14 +135,14 @@ private slots:
     void refusedStepRollsBack()
     {
         QVERIFY(w.link());
-        showOn(w.form->TabSheetFuel, w.form->Edit1);
-        const int start = w.form->UpDown1->position();
+        showOn(w.control("ГОРИВО"), w.control<QLineEdit>("Edit1"));
+        const int start = w.control<UpDown>("UpDown1")->position();
         const int accepted = w.form->rollbackValue(0);
         w.heater->setSilent(true);
-        PressKey(w.form->Edit1, Qt::Key_Right);
-        QCOMPARE(w.form->UpDown1->position(), accepted);
+        PressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right);
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), accepted);
         QCOMPARE(w.form->rollbackValue(0), accepted);
-        QCOMPARE(w.form->Label17->text(), FrequencyText(accepted, QLocale()));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(accepted, QLocale()));
         QCOMPARE(ignitionWrites(), (QList<int>{start + 1, start + 1, start + 1}));
         QVERIFY(!w.form->isConnected());
     }
@@ -151,15 +151,15 @@ private slots:
     // takes no step at all.
     void noExchangeWithoutLinkAndNoStepWhenDisabled()
     {
-        showOn(w.form->TabSheet2, w.form->Edit2);
-        w.form->UpDown2->setPosition(90);
-        PressKey(w.form->Edit2, Qt::Key_Up);
-        QCOMPARE(w.form->UpDown2->position(), 91);
-        QCOMPARE(w.form->Label14->text(), RunTimeText(91));
+        showOn(w.control("TabSheet2"), w.control<QLineEdit>("Edit2"));
+        w.control<UpDown>("UpDown2")->setPosition(90);
+        PressKey(w.control<QLineEdit>("Edit2"), Qt::Key_Up);
+        QCOMPARE(w.control<UpDown>("UpDown2")->position(), 91);
+        QCOMPARE(w.control<QLabel>("Label14")->text(), RunTimeText(91));
         w.form->DisableAllControls();
-        QVERIFY(w.form->Edit2->isEnabled());
-        PressKey(w.form->Edit2, Qt::Key_Up);
-        QCOMPARE(w.form->UpDown2->position(), 91);
+        QVERIFY(w.control<QLineEdit>("Edit2")->isEnabled());
+        PressKey(w.control<QLineEdit>("Edit2"), Qt::Key_Up);
+        QCOMPARE(w.control<UpDown>("UpDown2")->position(), 91);
         QTest::qWait(50);
         QVERIFY(w.commands().isEmpty());
         QCOMPARE(w.form->rollbackValue(6), 60);
@@ -170,25 +170,25 @@ private slots:
     void heldKeyQueuesNothing()
     {
         QVERIFY(w.link());
-        showOn(w.form->TabSheetFuel, w.form->Edit1);
-        const int start = w.form->UpDown1->position();
+        showOn(w.control("ГОРИВО"), w.control<QLineEdit>("Edit1"));
+        const int start = w.control<UpDown>("UpDown1")->position();
         w.heater->setReplyDelayMs(150);
         int repeats = 0;
         QTimer repeat;
         repeat.setInterval(20);
         connect(&repeat, &QTimer::timeout, this, [&] {
-            PressKey(w.form->Edit1, Qt::Key_Right, Qt::NoModifier, true);
+            PressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right, Qt::NoModifier, true);
             ++repeats;
         });
         repeat.start();
-        PressKey(w.form->Edit1, Qt::Key_Right);
+        PressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right);
         repeat.stop();
         QVERIFY2(repeats >= 3, qPrintable(QString::number(repeats)));
-        QCOMPARE(w.form->UpDown1->position(), start + 1);
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), start + 1);
         QCOMPARE(w.form->rollbackValue(0), start + 1);
         QTest::qWait(400);
         QCOMPARE(ignitionWrites(), QList<int>{start + 1});
-        QCOMPARE(w.form->UpDown1->position(), start + 1);
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), start + 1);
         QVERIFY(w.form->isConnected());
     }
 
@@ -229,9 +229,11 @@ private slots:
             [](const QString &error) { QFAIL(qPrintable(error)); });
         auto *target = w.form->findChild<QWidget *>(where);
         QVERIFY(target);
-        QWidget *tab = w.form->TabSheet4->isAncestorOf(target)      ? w.form->TabSheet4
-                       : w.form->TabSheetFuel->isAncestorOf(target) ? w.form->TabSheetFuel
-                                                                    : w.form->TabSheet4;
+        QWidget *logTab = w.control("TabSheet4");
+        QWidget *fuelTab = w.control("ГОРИВО");
+        QWidget *tab = logTab->isAncestorOf(target)    ? logTab
+                       : fuelTab->isAncestorOf(target) ? fuelTab
+                                                       : logTab;
         showOn(tab, target);
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(asked, saves ? 1 : 0);
@@ -263,8 +265,8 @@ private slots:
     {
         QFETCH(int, tab);
         QFETCH(QStringList, chain);
-        QTabBar *bar = w.form->PageControl1->tabBar();
-        showOn(w.form->PageControl1->widget(tab), bar);
+        QTabBar *bar = w.control<QTabWidget>("PageControl1")->tabBar();
+        showOn(w.control<QTabWidget>("PageControl1")->widget(tab), bar);
         QStringList walked;
         for (int i = 0; i <= chain.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -285,16 +287,16 @@ private slots:
     void menuKeys()
     {
         QFETCH(int, key);
-        showOn(w.form->TabSheet1, w.form->Button3);
+        showOn(w.control("TabSheet1"), w.control<QPushButton>("Button3"));
         if (key == Qt::Key_Alt) {
-            QTest::keyClick(w.form->Button3, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyClick(w.control<QPushButton>("Button3"), Qt::Key_Alt, Qt::AltModifier);
         } else {
-            QTest::keyClick(w.form->Button3, Qt::Key_F10);
+            QTest::keyClick(w.control<QPushButton>("Button3"), Qt::Key_F10);
         }
         QVERIFY(w.form->menuBar()->hasFocus());
-        QCOMPARE(w.form->menuBar()->activeAction(), w.form->Config1);
+        QCOMPARE(w.form->menuBar()->activeAction(), w.control<QAction>("Config1"));
         QTest::keyClick(w.form->menuBar(), Qt::Key_Escape);
-        QTRY_VERIFY(w.form->Button3->hasFocus());
+        QTRY_VERIFY(w.control<QPushButton>("Button3")->hasFocus());
     }
 
     void focusFollowsTheEnabling_data()
@@ -317,7 +319,7 @@ private slots:
         QFETCH(QString, focus);
         QVERIFY(w.link());
         auto *start = w.form->findChild<QWidget *>(pressed.isEmpty() ? focus : pressed);
-        showOn(w.form->TabSheet1, start);
+        showOn(w.control("TabSheet1"), start);
         if (pressed.isEmpty()) {
             w.form->ShowHeaterMode(2);
         } else {
@@ -345,7 +347,7 @@ private slots:
         QFETCH(QString, name);
         auto *control = w.form->findChild<QWidget *>(name);
         QVERIFY(control);
-        showOn(w.form->PageControl1->widget(tab), control);
+        showOn(w.control<QTabWidget>("PageControl1")->widget(tab), control);
         const QImage focused = control->grab().toImage();
         control->clearFocus();
         QTRY_VERIFY(!control->hasFocus());
@@ -408,13 +410,13 @@ private slots:
     // The spin box's value follows a key step; the save picture's press action saves.
     void accessibleValueAndAction()
     {
-        showOn(w.form->TabSheetFuel, w.form->Edit1);
-        QAccessibleInterface *edit = Accessible(w.form->Edit1);
+        showOn(w.control("ГОРИВО"), w.control<QLineEdit>("Edit1"));
+        QAccessibleInterface *edit = Accessible(w.control<QLineEdit>("Edit1"));
         QAccessibleValueInterface *value = edit->valueInterface();
         QVERIFY(value);
         QCOMPARE(value->minimumValue().toInt(), 10);
         QCOMPARE(value->maximumValue().toInt(), 100);
-        PressKey(w.form->Edit1, Qt::Key_Left);
+        PressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Left);
         QCOMPARE(value->currentValue().toInt(), 69);
         QCOMPARE(edit->text(QAccessible::Value), QStringLiteral("69"));
 
@@ -425,7 +427,8 @@ private slots:
                 return QString();
             },
             {});
-        QAccessibleActionInterface *press = Accessible(w.form->Image2)->actionInterface();
+        QAccessibleActionInterface *press =
+            Accessible(w.control<Picture>("Image2"))->actionInterface();
         QVERIFY(press);
         QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         press->doAction(QAccessibleActionInterface::pressAction());
@@ -437,8 +440,9 @@ private slots:
     {
         w.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-        for (int tab = 0; tab < w.form->PageControl1->count(); ++tab) {
-            w.form->PageControl1->setCurrentIndex(tab);
+        auto *pages = w.control<QTabWidget>("PageControl1");
+        for (int tab = 0; tab < pages->count(); ++tab) {
+            pages->setCurrentIndex(tab);
             for (QWidget *widget : w.form->findChildren<QWidget *>()) {
                 const bool reachable =
                     widget->isVisible() && (widget->focusPolicy() != Qt::NoFocus ||

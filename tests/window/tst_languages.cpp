@@ -186,21 +186,22 @@ private slots:
         QFETCH(QStringList, texts);
         Windows w(language);
         TForm1 &form = *w.form;
-        QCOMPARE(form.Button1->text(), texts[0]);
-        QCOMPARE(form.PageControl1->tabText(0), texts[1]);
-        QCOMPARE(form.Config1->text(), texts[2]);
-        QCOMPARE(findControl<QLabel>(w.form3.get(), "Label1")->text(), texts[3]);
-        QCOMPARE(findControl<QLabel>(w.form4.get(), "Label1")->text(), texts[4]);
-        QCOMPARE(findControl<QPushButton>(w.form2.get(), "Button1")->text(), texts[5]);
+        auto *pages = findControl<QTabWidget>(form, "PageControl1");
+        QCOMPARE(findControl<QPushButton>(form, "Button1")->text(), texts[0]);
+        QCOMPARE(pages->tabText(0), texts[1]);
+        QCOMPARE(findControl<QAction>(form, "Config1")->text(), texts[2]);
+        QCOMPARE(findControl<QLabel>(*w.form3, "Label1")->text(), texts[3]);
+        QCOMPARE(findControl<QLabel>(*w.form4, "Label1")->text(), texts[4]);
+        QCOMPARE(findControl<QPushButton>(*w.form2, "Button1")->text(), texts[5]);
 
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        VerifyFits(form.PageControl1->tabBar());
-        for (int tab = 0; tab < form.PageControl1->count(); ++tab) {
-            form.PageControl1->setCurrentIndex(tab);
-            VerifyChildren(form.PageControl1->widget(tab));
+        VerifyFits(pages->tabBar());
+        for (int tab = 0; tab < pages->count(); ++tab) {
+            pages->setCurrentIndex(tab);
+            VerifyChildren(pages->widget(tab));
         }
-        VerifyChildren(form.Panel1);
+        VerifyChildren(findControl<QWidget>(form, "Panel1"));
 
         // Texts written after the start are fitted when they are painted.
         const QList<std::function<void()>> writers = {
@@ -209,16 +210,16 @@ private slots:
             [&] { form.ShowHeaterMode(4); },
             [&] { form.ShowHeaterMode(255); },
             [&] {
-                form.UpDown2->setPosition(95);
+                findControl<UpDown>(form, "UpDown2")->setPosition(95);
                 form.UpdateSettingLabels();
             },
         };
-        form.PageControl1->setCurrentWidget(form.TabSheet2);
+        pages->setCurrentWidget(findControl<QWidget>(form, "TabSheet2"));
         for (const auto &write : writers) {
             write();
             form.repaint();
-            VerifyFits(form.LabelPechka);
-            VerifyFits(form.Label14);
+            VerifyFits(findControl<QLabel>(form, "LabelPechka"));
+            VerifyFits(findControl<QLabel>(form, "Label14"));
         }
 
         for (QDialog *dialog :
@@ -239,19 +240,23 @@ private slots:
         TForm1 &form = *w.form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *pages = findControl<QTabWidget>(form, "PageControl1");
+        const QWidget *status = findControl<QLabel>(form, "LabelPechka");
+        const QWidget *title = findControl<QLabel>(form, "LabelCalvento");
+        const QWidget *port = findControl<QLabel>(form, "LabelPort");
         QStringList shrunk;
-        for (int tab = 0; tab < form.PageControl1->count(); ++tab) {
-            form.PageControl1->setCurrentIndex(tab);
+        for (int tab = 0; tab < pages->count(); ++tab) {
+            pages->setCurrentIndex(tab);
             form.repaint(); // labels are fitted again when painted
             for (QWidget *widget : form.findChildren<QWidget *>()) {
                 int pixels = 0;
                 if (widget->window() != &form) {
                     continue; // the dialogs, which have fonts of their own
-                } else if (widget == form.LabelPechka) {
+                } else if (widget == status) {
                     pixels = kStatusPixels;
-                } else if (widget == form.LabelCalvento) {
+                } else if (widget == title) {
                     pixels = kTitlePixels;
-                } else if (widget == form.LabelPort) {
+                } else if (widget == port) {
                     pixels = kMenuPixels;
                 } else if (qobject_cast<QLabel *>(widget) || qobject_cast<QTabBar *>(widget)) {
                     pixels = kTextPixels;
@@ -320,10 +325,10 @@ private slots:
             QVERIFY(w.start());
             w.form->SeedLastAccepted();
             QVERIFY(w.link());
-            w.form->Button3->click();
-            w.form->Button4->click();
-            w.form->UpDown1->rightArrow()->click();
-            w.form->Button11->click();
+            w.control<QPushButton>("Button3")->click();
+            w.control<QPushButton>("Button4")->click();
+            w.control<UpDown>("UpDown1")->rightArrow()->click();
+            w.control<QPushButton>("Button11")->click();
             frames << (w.commands() + w.arguments());
             w.reset();
         }
@@ -346,8 +351,9 @@ private slots:
             "Run Time = 60",
             "CABIN FAN ALWAYS ON",
         };
-        QCOMPARE(w.form->Memo1->toPlainText().split(u'\n'), expected);
-        QCOMPARE(EncodeSummary(w.form->Memo1->toPlainText()),
+        const QString summary = findControl<QPlainTextEdit>(*w.form, "Memo1")->toPlainText();
+        QCOMPARE(summary.split(u'\n'), expected);
+        QCOMPARE(EncodeSummary(summary),
                  QByteArray("\xEF\xBB\xBF") + (expected.join("\r\n") + "\r\n").toUtf8());
     }
 
@@ -406,8 +412,9 @@ private slots:
         }
         QCOMPARE(InstallWindowLanguage(*qApp, requested), chosen);
         TForm1 form;
-        QCOMPARE(form.Button1->text(), chosen == QStringLiteral("en") ? QStringLiteral("START")
-                                                                      : QStringLiteral("СТАРТ"));
+        QCOMPARE(findControl<QPushButton>(form, "Button1")->text(), chosen == QStringLiteral("en")
+                                                                        ? QStringLiteral("START")
+                                                                        : QStringLiteral("СТАРТ"));
         // The setting is the user's: reading it never writes the file.
         QFile file(m_config.filePath(QStringLiteral("Calvento.conf")));
         QVERIFY(file.open(QIODevice::ReadOnly));

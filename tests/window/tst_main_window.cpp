@@ -1,3 +1,4 @@
+#include "find_control.h"
 #include "tform1.h"
 #include "theme.h"
 
@@ -72,13 +73,9 @@ class TestMainWindow : public QObject
 private:
     std::unique_ptr<TForm1> m_form;
 
-    QWidget *control(const QString &name) const
+    template <typename T = QWidget> T *control(const QString &name) const
     {
-        auto *widget = m_form->findChild<QWidget *>(name);
-        if (!widget) {
-            qFatal("no control %s", qPrintable(name));
-        }
-        return widget;
+        return findControl<T>(*m_form, name);
     }
 
     QStringList enabledOfAllGroup() const
@@ -109,7 +106,7 @@ private:
         for (const QString &name : kNeverDisabled) {
             QVERIFY2(control(name)->isEnabled(), qPrintable(name + " was disabled"));
         }
-        QVERIFY(m_form->Config1->isEnabled());
+        QVERIFY(control<QAction>("Config1")->isEnabled());
     }
 
 private slots:
@@ -161,39 +158,45 @@ private slots:
 
         const QList<QAction *> menu = form.menuBar()->actions();
         QCOMPARE(menu.size(), 1);
-        QCOMPARE(menu.first(), form.Config1);
-        QCOMPARE(form.Config1->objectName(), QStringLiteral("Config1"));
-        QCOMPARE(form.Config1->text(), QStringLiteral("Конфигурация"));
-        QVERIFY(!form.Config1->menu());
+        const QAction *config = control<QAction>("Config1");
+        QCOMPARE(menu.first(), config);
+        QCOMPARE(menu.first()->objectName(), QStringLiteral("Config1"));
+        QCOMPARE(config->text(), QStringLiteral("Конфигурация"));
+        QVERIFY(!config->menu());
 
         const QStringList captions = {"ПЕЧКА",      "ГОРИВО", "ТУРБИНА",
                                       "ВЕНТИЛАТОР", "ОПЦИИ",  "Лог Файл"};
-        const QList<QWidget *> tabs = {form.TabSheet1, form.TabSheetFuel, form.TabSheet3,
-                                       form.TabSheet5, form.TabSheet2,    form.TabSheet4};
-        QCOMPARE(form.PageControl1->count(), captions.size());
+        const QStringList tabs = {"TabSheet1", "ГОРИВО",    "TabSheet3",
+                                  "TabSheet5", "TabSheet2", "TabSheet4"};
+        const auto *pages = control<QTabWidget>("PageControl1");
+        QCOMPARE(pages->count(), captions.size());
         for (int i = 0; i < captions.size(); ++i) {
-            QCOMPARE(form.PageControl1->tabText(i), captions[i]);
-            QCOMPARE(form.PageControl1->widget(i), tabs[i]);
+            QCOMPARE(pages->tabText(i), captions[i]);
+            QCOMPARE(pages->widget(i), control(tabs[i]));
         }
-        QCOMPARE(form.TabSheetFuel->objectName(), QStringLiteral("ГОРИВО"));
-        QCOMPARE(form.PageControl1->currentIndex(), 0);
+        QCOMPARE(pages->widget(1)->objectName(), QStringLiteral("ГОРИВО"));
+        QCOMPARE(pages->currentIndex(), 0);
 
-        QCOMPARE(form.LabelPechka->size(), QSize(780, 48));
-        QCOMPARE(form.Image1->size(), QSize(57, 59));
-        QCOMPARE(form.Panel1->height(), 115);
-        QCOMPARE(form.Panel1->width(), 814);
-        QCOMPARE(form.Panel1->geometry().bottom(), form.centralWidget()->height() - 1);
-        QCOMPARE(form.PageControl1->geometry().bottom() + 1, form.Panel1->geometry().top());
+        const QWidget *panel = control("Panel1");
+        QCOMPARE(control<QLabel>("LabelPechka")->size(), QSize(780, 48));
+        QCOMPARE(control<Picture>("Image1")->size(), QSize(57, 59));
+        QCOMPARE(panel->height(), 115);
+        QCOMPARE(panel->width(), 814);
+        QCOMPARE(panel->geometry().bottom(), form.centralWidget()->height() - 1);
+        QCOMPARE(pages->geometry().bottom() + 1, panel->geometry().top());
         // The status bar lies under the client area: the window grows by its height alone.
-        QCOMPARE(form.StatusBar1->geometry().top(), form.centralWidget()->geometry().bottom() + 1);
-        QCOMPARE(form.height(), form.menuBar()->height() + 424 + form.StatusBar1->height());
-        QVERIFY(!form.StatusBar1->isSizeGripEnabled());
-        QVERIFY(form.LabelPort->text().isEmpty());
+        const QStatusBar *statusBar = control<QStatusBar>("StatusBar1");
+        QCOMPARE(statusBar->geometry().top(), form.centralWidget()->geometry().bottom() + 1);
+        QCOMPARE(form.height(), form.menuBar()->height() + 424 + statusBar->height());
+        QVERIFY(!statusBar->isSizeGripEnabled());
+        QVERIFY(control<QLabel>("LabelPort")->text().isEmpty());
 
-        QVERIFY(!form.Timer1.isActive());
-        QVERIFY(!form.Timer3.isActive());
-        QCOMPARE(form.Timer1.interval(), 1000);
-        QCOMPARE(form.Timer3.interval(), 333);
+        const QTimer *timer1 = control<QTimer>("Timer1");
+        const QTimer *timer3 = control<QTimer>("Timer3");
+        QVERIFY(!timer1->isActive());
+        QVERIFY(!timer3->isActive());
+        QCOMPARE(timer1->interval(), 1000);
+        QCOMPARE(timer3->interval(), 333);
         QVERIFY(!form.isConnected());
         QVERIFY(!form.isHeaterRunning());
         QCOMPARE(form.nextPollPhase(), 0);
@@ -254,102 +257,103 @@ private slots:
         QCOMPARE(clicked.count(), 1);
     }
 
-    // Each member is the control of its designer name, and the name is unique in the window.
+    // Each designer name is one control of the window, of the class its member has.
     void designerNames()
     {
-        TForm1 &f = *m_form;
-        const QList<QPair<QString, QObject *>> members = {
-            {"PageControl1", f.PageControl1},
-            {"TabSheet1", f.TabSheet1},
-            {"ГОРИВО", f.TabSheetFuel},
-            {"TabSheet3", f.TabSheet3},
-            {"TabSheet5", f.TabSheet5},
-            {"TabSheet2", f.TabSheet2},
-            {"TabSheet4", f.TabSheet4},
-            {"Panel1", f.Panel1},
-            {"LabelPechka", f.LabelPechka},
-            {"LabelCalvento", f.LabelCalvento},
-            {"Button1", f.Button1},
-            {"Button2", f.Button2},
-            {"Button3", f.Button3},
-            {"Button4", f.Button4},
-            {"Button7", f.Button7},
-            {"Button8", f.Button8},
-            {"Button9", f.Button9},
-            {"Button10", f.Button10},
-            {"Button11", f.Button11},
-            {"Button12", f.Button12},
-            {"Button13", f.Button13},
-            {"Button14", f.Button14},
-            {"Button15", f.Button15},
-            {"Button16", f.Button16},
-            {"ProgressBar1", f.ProgressBar1},
-            {"ProgressBar3", f.ProgressBar3},
-            {"ProgressBar4", f.ProgressBar4},
-            {"ProgressBar5", f.ProgressBar5},
-            {"ProgressBar6", f.ProgressBar6},
-            {"ProgressBar8", f.ProgressBar8},
-            {"ProgressBar9", f.ProgressBar9},
-            {"Label1", f.Label1},
-            {"Label2", f.Label2},
-            {"Label4", f.Label4},
-            {"Label5", f.Label5},
-            {"Label6", f.Label6},
-            {"Label7", f.Label7},
-            {"Label8", f.Label8},
-            {"Label9", f.Label9},
-            {"Label10", f.Label10},
-            {"Label11", f.Label11},
-            {"Label12", f.Label12},
-            {"Label13", f.Label13},
-            {"Label14", f.Label14},
-            {"Label15", f.Label15},
-            {"Label16", f.Label16},
-            {"Label17", f.Label17},
-            {"Label18", f.Label18},
-            {"Label19", f.Label19},
-            {"Label20", f.Label20},
-            {"Label21", f.Label21},
-            {"Label22", f.Label22},
-            {"Label24", f.Label24},
-            {"Label27", f.Label27},
-            {"Label28", f.Label28},
-            {"Label30", f.Label30},
-            {"Edit1", f.Edit1},
-            {"Edit2", f.Edit2},
-            {"Edit3", f.Edit3},
-            {"Edit4", f.Edit4},
-            {"Edit5", f.Edit5},
-            {"Edit6", f.Edit6},
-            {"Edit7", f.Edit7},
-            {"UpDown1", f.UpDown1},
-            {"UpDown2", f.UpDown2},
-            {"UpDown3", f.UpDown3},
-            {"UpDown4", f.UpDown4},
-            {"UpDown5", f.UpDown5},
-            {"UpDown6", f.UpDown6},
-            {"UpDown7", f.UpDown7},
-            {"RadioGroup1", f.RadioGroup1},
-            {"RadioButton1", f.RadioButton1},
-            {"RadioButton2", f.RadioButton2},
-            {"Memo1", f.Memo1},
-            {"Image1", f.Image1},
-            {"Image2", f.Image2},
-            {"Config1", f.Config1},
-            {"Timer1", &f.Timer1},
-            {"Timer3", &f.Timer3},
+        const QList<QPair<QString, const char *>> controls = {
+            {"PageControl1", "QTabWidget"},
+            {"TabSheet1", "QWidget"},
+            {"ГОРИВО", "QWidget"},
+            {"TabSheet3", "QWidget"},
+            {"TabSheet5", "QWidget"},
+            {"TabSheet2", "QWidget"},
+            {"TabSheet4", "QWidget"},
+            {"Panel1", "QWidget"},
+            {"LabelPechka", "QLabel"},
+            {"LabelCalvento", "QLabel"},
+            {"Button1", "QPushButton"},
+            {"Button2", "QPushButton"},
+            {"Button3", "QPushButton"},
+            {"Button4", "QPushButton"},
+            {"Button7", "QPushButton"},
+            {"Button8", "QPushButton"},
+            {"Button9", "QPushButton"},
+            {"Button10", "QPushButton"},
+            {"Button11", "QPushButton"},
+            {"Button12", "QPushButton"},
+            {"Button13", "QPushButton"},
+            {"Button14", "QPushButton"},
+            {"Button15", "QPushButton"},
+            {"Button16", "QPushButton"},
+            {"ProgressBar1", "QProgressBar"},
+            {"ProgressBar3", "QProgressBar"},
+            {"ProgressBar4", "QProgressBar"},
+            {"ProgressBar5", "QProgressBar"},
+            {"ProgressBar6", "QProgressBar"},
+            {"ProgressBar8", "QProgressBar"},
+            {"ProgressBar9", "QProgressBar"},
+            {"Label1", "QLabel"},
+            {"Label2", "QLabel"},
+            {"Label4", "QLabel"},
+            {"Label5", "QLabel"},
+            {"Label6", "QLabel"},
+            {"Label7", "QLabel"},
+            {"Label8", "QLabel"},
+            {"Label9", "QLabel"},
+            {"Label10", "QLabel"},
+            {"Label11", "QLabel"},
+            {"Label12", "QLabel"},
+            {"Label13", "QLabel"},
+            {"Label14", "QLabel"},
+            {"Label15", "QLabel"},
+            {"Label16", "QLabel"},
+            {"Label17", "QLabel"},
+            {"Label18", "QLabel"},
+            {"Label19", "QLabel"},
+            {"Label20", "QLabel"},
+            {"Label21", "QLabel"},
+            {"Label22", "QLabel"},
+            {"Label24", "QLabel"},
+            {"Label27", "QLabel"},
+            {"Label28", "QLabel"},
+            {"Label30", "QLabel"},
+            {"Edit1", "QLineEdit"},
+            {"Edit2", "QLineEdit"},
+            {"Edit3", "QLineEdit"},
+            {"Edit4", "QLineEdit"},
+            {"Edit5", "QLineEdit"},
+            {"Edit6", "QLineEdit"},
+            {"Edit7", "QLineEdit"},
+            {"UpDown1", "UpDown"},
+            {"UpDown2", "UpDown"},
+            {"UpDown3", "UpDown"},
+            {"UpDown4", "UpDown"},
+            {"UpDown5", "UpDown"},
+            {"UpDown6", "UpDown"},
+            {"UpDown7", "UpDown"},
+            {"RadioGroup1", "QGroupBox"},
+            {"RadioButton1", "QRadioButton"},
+            {"RadioButton2", "QRadioButton"},
+            {"Memo1", "QPlainTextEdit"},
+            {"Image1", "Picture"},
+            {"Image2", "Picture"},
+            {"Config1", "QAction"},
+            {"Timer1", "QTimer"},
+            {"Timer3", "QTimer"},
         };
-        for (const auto &[name, member] : members) {
-            QVERIFY2(member, qPrintable(name));
-            QCOMPARE(member->objectName(), name);
-            QCOMPARE(f.findChildren<QObject *>(name).size(), 1);
+        for (const auto &[name, className] : controls) {
+            const QList<QObject *> found = m_form->findChildren<QObject *>(name);
+            QVERIFY2(!found.isEmpty(), qPrintable(name + " is missing"));
+            QVERIFY2(found.size() == 1, qPrintable(name + " is given more than once"));
+            QVERIFY2(found.first()->inherits(className),
+                     qPrintable(name + " is not a " + QLatin1String(className)));
         }
         // The up-downs drive their own edits.
-        const QList<QPair<UpDown *, QLineEdit *>> pairs = {
-            {f.UpDown1, f.Edit1}, {f.UpDown2, f.Edit2}, {f.UpDown3, f.Edit3}, {f.UpDown4, f.Edit4},
-            {f.UpDown5, f.Edit5}, {f.UpDown6, f.Edit6}, {f.UpDown7, f.Edit7}};
+        const QList<QPair<QString, QString>> pairs = {
+            {"UpDown1", "Edit1"}, {"UpDown2", "Edit2"}, {"UpDown3", "Edit3"}, {"UpDown4", "Edit4"},
+            {"UpDown5", "Edit5"}, {"UpDown6", "Edit6"}, {"UpDown7", "Edit7"}};
         for (const auto &[upDown, edit] : pairs) {
-            QCOMPARE(upDown->associate(), edit);
+            QCOMPARE(control<UpDown>(upDown)->associate(), control<QLineEdit>(edit));
         }
     }
 
@@ -424,41 +428,45 @@ private slots:
 
     void startValues()
     {
-        TForm1 &f = *m_form;
-        const QList<QPair<QProgressBar *, int>> bars = {
-            {f.ProgressBar1, 255}, {f.ProgressBar3, 255}, {f.ProgressBar4, 255},
-            {f.ProgressBar5, 255}, {f.ProgressBar6, 255}, {f.ProgressBar8, 255},
-            {f.ProgressBar9, 100}};
-        for (const auto &[bar, maximum] : bars) {
+        const QList<QPair<QString, int>> bars = {{"ProgressBar1", 255}, {"ProgressBar3", 255},
+                                                 {"ProgressBar4", 255}, {"ProgressBar5", 255},
+                                                 {"ProgressBar6", 255}, {"ProgressBar8", 255},
+                                                 {"ProgressBar9", 100}};
+        for (const auto &[name, maximum] : bars) {
+            const QProgressBar *bar = control<QProgressBar>(name);
             QCOMPARE(bar->minimum(), 0);
             QCOMPARE(bar->maximum(), maximum);
             QCOMPARE(bar->value(), 0);
         }
         struct Setting
         {
-            UpDown *upDown;
+            const char *upDown;
             int min, max, start;
         };
-        const Setting settings[] = {{f.UpDown1, 10, 100, 70}, {f.UpDown4, 10, 100, 70},
-                                    {f.UpDown5, 10, 100, 70}, {f.UpDown7, 0, 10, 5},
-                                    {f.UpDown3, 0, 10, 5},    {f.UpDown6, 0, 10, 5},
-                                    {f.UpDown2, 0, 99, 60}};
+        const Setting settings[] = {{"UpDown1", 10, 100, 70}, {"UpDown4", 10, 100, 70},
+                                    {"UpDown5", 10, 100, 70}, {"UpDown7", 0, 10, 5},
+                                    {"UpDown3", 0, 10, 5},    {"UpDown6", 0, 10, 5},
+                                    {"UpDown2", 0, 99, 60}};
         for (const Setting &s : settings) {
-            QCOMPARE(s.upDown->minimum(), s.min);
-            QCOMPARE(s.upDown->maximum(), s.max);
-            QCOMPARE(s.upDown->position(), s.start);
-            QCOMPARE(s.upDown->associate()->text(), QString::number(s.start));
-            QVERIFY(s.upDown->associate()->isReadOnly());
+            const UpDown *upDown = control<UpDown>(s.upDown);
+            QCOMPARE(upDown->minimum(), s.min);
+            QCOMPARE(upDown->maximum(), s.max);
+            QCOMPARE(upDown->position(), s.start);
+            QCOMPARE(upDown->associate()->text(), QString::number(s.start));
+            QVERIFY(upDown->associate()->isReadOnly());
         }
-        QVERIFY(f.RadioButton2->isChecked());
-        QVERIFY(!f.RadioButton1->isChecked());
-        f.RadioButton1->setChecked(true);
-        QVERIFY2(!f.RadioButton2->isChecked(), "the two choices form one exclusive pair");
-        QVERIFY(f.Memo1->isReadOnly());
-        QCOMPARE(f.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(f.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QVERIFY(!f.Image1->image().isNull());
-        QVERIFY(!f.Image2->image().isNull());
+        auto *always = control<QRadioButton>("RadioButton2");
+        auto *above50 = control<QRadioButton>("RadioButton1");
+        QVERIFY(always->isChecked());
+        QVERIFY(!above50->isChecked());
+        above50->setChecked(true);
+        QVERIFY2(!always->isChecked(), "the two choices form one exclusive pair");
+        const auto *memo = control<QPlainTextEdit>("Memo1");
+        QVERIFY(memo->isReadOnly());
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(!control<Picture>("Image1")->image().isNull());
+        QVERIFY(!control<Picture>("Image2")->image().isNull());
     }
 
     void fonts_data()
@@ -580,15 +588,16 @@ private slots:
 
     void disabledUpDownIgnoresArrows()
     {
-        m_form->PageControl1->setCurrentWidget(m_form->TabSheetFuel);
-        QSignalSpy spy(m_form->UpDown1, &UpDown::clicked);
+        control<QTabWidget>("PageControl1")->setCurrentWidget(control("ГОРИВО"));
+        UpDown *upDown1 = control<UpDown>("UpDown1");
+        QSignalSpy spy(upDown1, &UpDown::clicked);
         m_form->DisableAllControls();
-        QTest::mouseClick(m_form->UpDown1->rightArrow(), Qt::LeftButton);
-        QCOMPARE(m_form->UpDown1->position(), 70);
+        QTest::mouseClick(upDown1->rightArrow(), Qt::LeftButton);
+        QCOMPARE(upDown1->position(), 70);
         QCOMPARE(spy.count(), 0);
         m_form->EnableAllControls();
-        QTest::mouseClick(m_form->UpDown1->rightArrow(), Qt::LeftButton);
-        QCOMPARE(m_form->UpDown1->position(), 71);
+        QTest::mouseClick(upDown1->rightArrow(), Qt::LeftButton);
+        QCOMPARE(upDown1->position(), 71);
         QCOMPARE(spy.count(), 1);
     }
 
@@ -620,8 +629,8 @@ private slots:
         }
         QCOMPARE(enabledOfAllGroup(), Sorted(enabled));
         verifyUntouchables();
-        QVERIFY(!m_form->Button1->isHidden());
-        QVERIFY(!m_form->UpDown2->isHidden());
+        QVERIFY(!control<QPushButton>("Button1")->isHidden());
+        QVERIFY(!control<UpDown>("UpDown2")->isHidden());
     }
 
     void heaterMode_data()
@@ -663,7 +672,7 @@ private slots:
             m_form->ShowHeaterMode(std::uint8_t(previousMode));
         }
         m_form->ShowHeaterMode(std::uint8_t(mode));
-        QCOMPARE(m_form->LabelPechka->text(), status);
+        QCOMPARE(control<QLabel>("LabelPechka")->text(), status);
         QCOMPARE(enabledOfAllGroup(), Sorted(enabled));
         verifyUntouchables();
     }
@@ -673,14 +682,14 @@ private slots:
         TForm1 &form = *m_form;
         form.SetLinkUp();
         form.Timer3Timer();
-        QVERIFY(form.LabelCalvento->isHidden());
+        QVERIFY(control<QLabel>("LabelCalvento")->isHidden());
 
         form.SetLinkLost();
         QVERIFY(!form.isConnected());
-        QVERIFY(!form.Timer3.isActive());
-        QVERIFY(!form.LabelCalvento->isHidden());
-        QVERIFY(!form.Image1->isHidden());
-        QCOMPARE(form.LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(!control<QTimer>("Timer3")->isActive());
+        QVERIFY(!control<QLabel>("LabelCalvento")->isHidden());
+        QVERIFY(!control<Picture>("Image1")->isHidden());
+        QCOMPARE(control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
     }
 
     void setLinkLostWhileHeaterRuns()
@@ -689,41 +698,42 @@ private slots:
         form.SetLinkUp();
         form.setHeaterRunningForTest(true);
         form.Timer3Timer();
-        QVERIFY(form.Image1->isHidden());
+        QVERIFY(control<Picture>("Image1")->isHidden());
         form.ShowHeaterMode(4);
         QCOMPARE(enabledOfAllGroup(), QStringList{});
 
         form.SetLinkLost();
         QVERIFY(!form.isHeaterRunning());
         QVERIFY(!form.isConnected());
-        QVERIFY(!form.Image1->isHidden());
-        QVERIFY(!form.LabelCalvento->isHidden());
+        QVERIFY(!control<Picture>("Image1")->isHidden());
+        QVERIFY(!control<QLabel>("LabelCalvento")->isHidden());
         QCOMPARE(enabledOfAllGroup(), Sorted(kAllGroup));
         verifyUntouchables();
 
         // Steady: a late tick would only find the timer stopped; a tick run by hand leaves
         // the picture alone now that the heater counts as stopped.
         form.Timer3Timer();
-        QVERIFY(!form.Image1->isHidden());
+        QVERIFY(!control<Picture>("Image1")->isHidden());
     }
 
     // Starting the blink timer again would restart its period and shift the blink.
     void setLinkUpTwiceKeepsPhase()
     {
         TForm1 &form = *m_form;
+        const QTimer *timer3 = control<QTimer>("Timer3");
         form.SetLinkUp();
         QVERIFY(form.isConnected());
-        QVERIFY(form.Timer3.isActive());
+        QVERIFY(timer3->isActive());
         QTest::qWait(120);
-        const int before = form.Timer3.remainingTime();
+        const int before = timer3->remainingTime();
         form.SetLinkUp();
-        QVERIFY(form.Timer3.isActive());
-        QVERIFY2(form.Timer3.remainingTime() <= before,
+        QVERIFY(timer3->isActive());
+        QVERIFY2(timer3->remainingTime() <= before,
                  qPrintable(QStringLiteral("%1 ms left before, %2 after")
                                 .arg(before)
-                                .arg(form.Timer3.remainingTime())));
-        QVERIFY(!form.LabelCalvento->isHidden());
-        QVERIFY(!form.Image1->isHidden());
+                                .arg(timer3->remainingTime())));
+        QVERIFY(!control<QLabel>("LabelCalvento")->isHidden());
+        QVERIFY(!control<Picture>("Image1")->isHidden());
         QVERIFY(form.isConnected());
     }
 
@@ -731,8 +741,8 @@ private slots:
     void blinkTimerTicks()
     {
         m_form->SetLinkUp();
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->LabelCalvento->isHidden(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_form->LabelCalvento->isHidden(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLabel>("LabelCalvento")->isHidden(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QLabel>("LabelCalvento")->isHidden(), 2000);
     }
 
     void blinkTick_data()
@@ -756,8 +766,8 @@ private slots:
         for (int tick = 1; tick <= 4; ++tick) {
             form.Timer3Timer();
             const bool titleHidden = tick % 2 == 1;
-            QCOMPARE(form.LabelCalvento->isHidden(), titleHidden);
-            QCOMPARE(form.Image1->isHidden(), running && titleHidden);
+            QCOMPARE(control<QLabel>("LabelCalvento")->isHidden(), titleHidden);
+            QCOMPARE(control<Picture>("Image1")->isHidden(), running && titleHidden);
             // The blinking pair keeps its space: nothing else moves or resizes.
             for (auto it = places.cbegin(); it != places.cend(); ++it) {
                 QVERIFY2(it.key()->geometry() == it.value(), qPrintable(it.key()->objectName()));
@@ -789,28 +799,28 @@ private slots:
         TForm1 &form = *m_form;
 
         form.ShowSupplyVoltage(150);
-        QCOMPARE(form.Label6->text(), voltage);
-        QCOMPARE(form.ProgressBar8->value(), 150);
+        QCOMPARE(control<QLabel>("Label6")->text(), voltage);
+        QCOMPARE(control<QProgressBar>("ProgressBar8")->value(), 150);
 
         form.ShowHousingTemperature(25);
-        QCOMPARE(form.Label11->text(), QStringLiteral("25c"));
-        QCOMPARE(form.ProgressBar9->value(), 25);
+        QCOMPARE(control<QLabel>("Label11")->text(), QStringLiteral("25c"));
+        QCOMPARE(control<QProgressBar>("ProgressBar9")->value(), 25);
         form.ShowHousingTemperature(150);
-        QCOMPARE(form.Label11->text(), QStringLiteral("150c"));
-        QCOMPARE(form.ProgressBar9->value(), 100);
+        QCOMPARE(control<QLabel>("Label11")->text(), QStringLiteral("150c"));
+        QCOMPARE(control<QProgressBar>("ProgressBar9")->value(), 100);
 
-        form.UpDown1->setPosition(70);
-        form.UpDown4->setPosition(32);
-        form.UpDown5->setPosition(0); // a reported 0 is held at 10
-        form.UpDown2->setPosition(90);
+        control<UpDown>("UpDown1")->setPosition(70);
+        control<UpDown>("UpDown4")->setPosition(32);
+        control<UpDown>("UpDown5")->setPosition(0); // a reported 0 is held at 10
+        control<UpDown>("UpDown2")->setPosition(90);
         form.UpdateSettingLabels();
-        QCOMPARE(form.Label17->text(), ignition);
-        QCOMPARE(form.Label18->text(), burn1);
-        QCOMPARE(form.Label20->text(), QStringLiteral("10 Hz"));
-        QCOMPARE(form.Label14->text(), QStringLiteral("Минути"));
-        form.UpDown2->setPosition(91);
+        QCOMPARE(control<QLabel>("Label17")->text(), ignition);
+        QCOMPARE(control<QLabel>("Label18")->text(), burn1);
+        QCOMPARE(control<QLabel>("Label20")->text(), QStringLiteral("10 Hz"));
+        QCOMPARE(control<QLabel>("Label14")->text(), QStringLiteral("Минути"));
+        control<UpDown>("UpDown2")->setPosition(91);
         form.UpdateSettingLabels();
-        QCOMPARE(form.Label14->text(), QStringLiteral("Непрекъснато"));
+        QCOMPARE(control<QLabel>("Label14")->text(), QStringLiteral("Непрекъснато"));
         verifyUntouchables();
     }
 
@@ -818,15 +828,16 @@ private slots:
     void hiddenRowsStayHidden()
     {
         TForm1 &form = *m_form;
-        for (int tab = 0; tab < form.PageControl1->count(); ++tab) {
-            form.PageControl1->setCurrentIndex(tab);
+        auto *pages = control<QTabWidget>("PageControl1");
+        for (int tab = 0; tab < pages->count(); ++tab) {
+            pages->setCurrentIndex(tab);
             form.SetLinkUp();
             form.setHeaterRunningForTest(true);
             form.Timer3Timer();
             form.ShowHeaterMode(std::uint8_t(tab));
             form.ShowSupplyVoltage(std::uint8_t(40 * tab));
             form.ShowHousingTemperature(std::uint8_t(50 * tab));
-            form.RadioButton1->setChecked(tab % 2 == 0);
+            control<QRadioButton>("RadioButton1")->setChecked(tab % 2 == 0);
             form.EnableAllControls();
             form.SetLinkLost();
             form.UpdateSettingLabels();
@@ -842,27 +853,30 @@ private slots:
     void nothingCutOffOrOverlapping()
     {
         TForm1 &form = *m_form;
-        QVERIFY(form.PageControl1->tabBar()->sizeHint().width() <= form.PageControl1->width());
+        auto *pages = control<QTabWidget>("PageControl1");
+        QWidget *panel = control("Panel1");
+        QVERIFY(pages->tabBar()->sizeHint().width() <= pages->width());
         const QStringList statusTexts = {"ПЕЧКА ИЗКЛЮЧЕНА", "НЯМА ВРЪЗКА С ПЕЧКАТА",
                                          "ПЕЧКА РЕЖИМ 4 ПРОДУХВАНЕ", "ПЕЧКА РЕЖИМ 255"};
+        auto *status = control<QLabel>("LabelPechka");
         for (const QString &text : statusTexts) {
-            form.LabelPechka->setText(text);
-            verifyFits(form.LabelPechka);
+            status->setText(text);
+            verifyFits(status);
         }
-        form.UpDown2->setPosition(99);
+        control<UpDown>("UpDown2")->setPosition(99);
         form.UpdateSettingLabels();
 
-        QList<QWidget *> parents = {form.Panel1};
-        for (int tab = 0; tab < form.PageControl1->count(); ++tab) {
-            parents << form.PageControl1->widget(tab);
+        QList<QWidget *> parents = {panel};
+        for (int tab = 0; tab < pages->count(); ++tab) {
+            parents << pages->widget(tab);
         }
-        for (int tab = 0; tab < form.PageControl1->count(); ++tab) {
-            form.PageControl1->setCurrentIndex(tab);
+        for (int tab = 0; tab < pages->count(); ++tab) {
+            pages->setCurrentIndex(tab);
             QWidget *parent = parents[tab + 1];
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             checkChildren(parent);
         }
-        checkChildren(form.Panel1);
+        checkChildren(panel);
     }
 
 private:

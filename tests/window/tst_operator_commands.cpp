@@ -27,29 +27,44 @@ private:
 
     QList<QPushButton *> allButtons() const
     {
-        const TForm1 &f = *w.form;
-        return {f.Button1,  f.Button2, f.Button3, f.Button4,  f.Button9,  f.Button10, f.Button15,
-                f.Button16, f.Button7, f.Button8, f.Button13, f.Button14, f.Button11, f.Button12};
+        QList<QPushButton *> buttons;
+        for (const char *name :
+             {"Button1", "Button2", "Button3", "Button4", "Button9", "Button10", "Button15",
+              "Button16", "Button7", "Button8", "Button13", "Button14", "Button11", "Button12"}) {
+            buttons << w.control<QPushButton>(name);
+        }
+        return buttons;
+    }
+
+    QList<QWidget *> upDowns(std::initializer_list<const char *> names) const
+    {
+        QList<QWidget *> found;
+        for (const char *name : names) {
+            found << w.control<UpDown>(name);
+        }
+        return found;
     }
 
     QList<QWidget *> tuningGroup() const
     {
-        const TForm1 &f = *w.form;
-        return {f.UpDown1, f.UpDown4, f.UpDown5, f.UpDown3, f.UpDown6};
+        return upDowns({"UpDown1", "UpDown4", "UpDown5", "UpDown3", "UpDown6"});
     }
 
-    UpDown *upDownNamed(const QString &name) const { return w.form->findChild<UpDown *>(name); }
+    // The "all" group: the seven setting up-downs and the command buttons.
+    QList<QWidget *> allGroup() const
+    {
+        QList<QWidget *> all =
+            upDowns({"UpDown1", "UpDown4", "UpDown5", "UpDown7", "UpDown3", "UpDown6", "UpDown2"});
+        for (QPushButton *b : allButtons()) {
+            all.append(b);
+        }
+        return all;
+    }
 
     // Only these controls of the "all" group are enabled.
     void verifyOnlyEnabled(const QList<QWidget *> &enabled) const
     {
-        const TForm1 &f = *w.form;
-        QList<QWidget *> all = {f.UpDown1, f.UpDown4, f.UpDown5, f.UpDown7,
-                                f.UpDown3, f.UpDown6, f.UpDown2};
-        for (QPushButton *b : allButtons()) {
-            all.append(b);
-        }
-        for (QWidget *c : all) {
+        for (QWidget *c : allGroup()) {
             QVERIFY2(c->isEnabled() == enabled.contains(c), qPrintable(c->objectName()));
         }
     }
@@ -72,15 +87,15 @@ private slots:
         for (QPushButton *button : allButtons()) {
             button->click();
         }
-        w.form->UpDown1->rightArrow()->click();
-        QCOMPARE(w.form->UpDown1->position(), 71);
-        QCOMPARE(w.form->Label17->text(), FrequencyText(71, QLocale()));
-        w.form->UpDown2->setPosition(90);
-        w.form->UpDown2->rightArrow()->click();
-        QCOMPARE(w.form->Label14->text(), QStringLiteral("Непрекъснато"));
+        w.control<UpDown>("UpDown1")->rightArrow()->click();
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), 71);
+        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(71, QLocale()));
+        w.control<UpDown>("UpDown2")->setPosition(90);
+        w.control<UpDown>("UpDown2")->rightArrow()->click();
+        QCOMPARE(w.control<QLabel>("Label14")->text(), QStringLiteral("Непрекъснато"));
         QTest::qWait(100);
         QVERIFY(w.commands().isEmpty());
-        QCOMPARE(w.form->ProgressBar1->value(), 0);
+        QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
         QVERIFY(!w.form->isHeaterRunning());
         // The steps stay in the controls; nothing was accepted.
         QCOMPARE(w.form->rollbackValue(0), 70);
@@ -118,9 +133,9 @@ private slots:
         QFETCH(int, onCode);
         QFETCH(int, offCode);
         QVERIFY(w.link());
-        auto *onButton = w.form->findChild<QPushButton *>(on);
-        auto *offButton = w.form->findChild<QPushButton *>(off);
-        auto *progress = w.form->findChild<QProgressBar *>(bar);
+        auto *onButton = w.control<QPushButton>(on);
+        auto *offButton = w.control<QPushButton>(off);
+        auto *progress = w.control<QProgressBar>(bar);
         // The water pump's row is hidden; its handlers are called as the program would.
         QMetaObject::invokeMethod(w.form.get(), qPrintable(on + "Click"));
         QCOMPARE(progress->value(), 255);
@@ -128,16 +143,16 @@ private slots:
         QMetaObject::invokeMethod(w.form.get(), qPrintable(off + "Click"));
         QCOMPARE(progress->value(), 0);
         QCOMPARE(w.commands(), (QList<int>{onCode, offCode}));
-        QVERIFY(onButton->isEnabled() && w.form->UpDown7->isEnabled());
+        QVERIFY(onButton->isEnabled() && w.control<UpDown>("UpDown7")->isEnabled());
     }
 
     void unansweredOnCommandLeavesBarAtZero()
     {
         QVERIFY(w.link());
-        w.form->ProgressBar3->setValue(255);
+        w.control<QProgressBar>("ProgressBar3")->setValue(255);
         w.heater->setSilent(true);
-        w.form->Button16->click();
-        QCOMPARE(w.form->ProgressBar3->value(), 0);
+        w.control<QPushButton>("Button16")->click();
+        QCOMPARE(w.control<QProgressBar>("ProgressBar3")->value(), 0);
         QVERIFY(!w.form->isConnected());
         QCOMPARE(w.commands(), (QList<int>{62, 62, 62}));
     }
@@ -145,19 +160,20 @@ private slots:
     void startAndStop()
     {
         QVERIFY(w.link());
-        w.form->Button1->click();
+        w.control<QPushButton>("Button1")->click();
         QVERIFY(w.form->isHeaterRunning());
-        verifyOnlyEnabled(tuningGroup() << w.form->Button2);
+        verifyOnlyEnabled(tuningGroup() << w.control<QPushButton>("Button2"));
         QCOMPARE(w.heater->state().mode, std::uint8_t(1));
         // The picture blinks with the title now.
         w.form->Timer3Timer();
-        QCOMPARE(w.form->Image1->isHidden(), w.form->LabelCalvento->isHidden());
+        QCOMPARE(w.control<Picture>("Image1")->isHidden(),
+                 w.control<QLabel>("LabelCalvento")->isHidden());
 
-        w.form->Button2->click();
+        w.control<QPushButton>("Button2")->click();
         QVERIFY(!w.form->isHeaterRunning());
-        QVERIFY(!w.form->Image1->isHidden());
+        QVERIFY(!w.control<Picture>("Image1")->isHidden());
         QCOMPARE(w.commands(), (QList<int>{cmdStart, cmdStop}));
-        QVERIFY(w.form->Button1->isEnabled());
+        QVERIFY(w.control<QPushButton>("Button1")->isEnabled());
     }
 
     void failures_data()
@@ -188,19 +204,19 @@ private slots:
     {
         QFETCH(Failure, failure);
         QVERIFY(w.link());
-        clickFailing(failure, w.form->Button1);
+        clickFailing(failure, w.control<QPushButton>("Button1"));
         QCOMPARE(w.commands().count(cmdStart), failure == Failure::Busy ? 0 : 3);
         QVERIFY(!w.form->isHeaterRunning());
         if (failure == Failure::Busy) {
-            verifyOnlyEnabled(tuningGroup() << w.form->Button2);
+            verifyOnlyEnabled(tuningGroup() << w.control<QPushButton>("Button2"));
         } else {
             QVERIFY(!w.form->isConnected());
         }
         // Two blink steps, so that the picture would have been hidden in one of them.
         w.form->Timer3Timer();
-        QVERIFY(!w.form->Image1->isHidden());
+        QVERIFY(!w.control<Picture>("Image1")->isHidden());
         w.form->Timer3Timer();
-        QVERIFY(!w.form->Image1->isHidden());
+        QVERIFY(!w.control<Picture>("Image1")->isHidden());
     }
     void turbineLevelAboveTenIsHeldAtTen_data()
     {
@@ -219,7 +235,7 @@ private slots:
         QFETCH(int, row);
         QVERIFY(w.link());
         w.heater->setValueOverride(std::uint8_t(code), 12);
-        UpDown *control = upDownNamed(upDown);
+        UpDown *control = w.control<UpDown>(upDown);
         control->setPosition(5);
         control->rightArrow()->click();
         QCOMPARE(w.arguments(), QList<int>{6});
@@ -231,11 +247,11 @@ private slots:
     {
         QVERIFY(w.link());
         w.heater->setValueOverride(cmdSetFuelBurn1, 50);
-        w.form->UpDown4->setPosition(70);
-        w.form->UpDown4->leftArrow()->click();
+        w.control<UpDown>("UpDown4")->setPosition(70);
+        w.control<UpDown>("UpDown4")->leftArrow()->click();
         QCOMPARE(w.arguments(), QList<int>{69});
-        QCOMPARE(w.form->UpDown4->position(), 50);
-        QCOMPARE(w.form->Label18->text(), FrequencyText(50, QLocale()));
+        QCOMPARE(w.control<UpDown>("UpDown4")->position(), 50);
+        QCOMPARE(w.control<QLabel>("Label18")->text(), FrequencyText(50, QLocale()));
         QCOMPARE(w.form->rollbackValue(1), 50);
     }
 
@@ -252,12 +268,12 @@ private slots:
         w.heater->setState(held);
         QCOMPARE(w.form->rollbackValue(kFuelIgnition), 70);
         QVERIFY(w.link());
-        QCOMPARE(w.form->UpDown1->position(), 40);
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), 40);
 
-        clickFailing(failure, w.form->UpDown1->rightArrow());
+        clickFailing(failure, w.control<UpDown>("UpDown1")->rightArrow());
         QVERIFY(!w.commands().contains(cmdSetFuelIgnition) || failure == Failure::Unanswered);
-        QCOMPARE(w.form->UpDown1->position(), 40);
-        QCOMPARE(w.form->Label17->text(), FrequencyText(40, QLocale()));
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), 40);
+        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(40, QLocale()));
         QCOMPARE(w.form->rollbackValue(kFuelIgnition), 40);
     }
 
@@ -266,11 +282,11 @@ private slots:
     void unconfirmedChangeRollsBack()
     {
         QVERIFY(w.link());
-        w.form->UpDown1->setPosition(40);
+        w.control<UpDown>("UpDown1")->setPosition(40);
         w.heater->setSilent(true);
-        w.form->UpDown1->rightArrow()->click();
-        QCOMPARE(w.form->UpDown1->position(), 60);
-        QCOMPARE(w.form->Label17->text(), FrequencyText(60, QLocale()));
+        w.control<UpDown>("UpDown1")->rightArrow()->click();
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), 60);
+        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(60, QLocale()));
         QCOMPARE(w.form->rollbackValue(kFuelIgnition), 60);
         QVERIFY(!w.form->isConnected());
     }
@@ -279,29 +295,31 @@ private slots:
     {
         QVERIFY(w.link());
         w.heater->setReplyDelayMs(100);
-        w.form->UpDown2->setPosition(89);
+        w.control<UpDown>("UpDown2")->setPosition(89);
         QString during;
-        QTimer::singleShot(40, w.form.get(), [&] { during = w.form->Label14->text(); });
-        w.form->UpDown2->rightArrow()->click();
+        QTimer::singleShot(40, w.form.get(),
+                           [&] { during = w.control<QLabel>("Label14")->text(); });
+        w.control<UpDown>("UpDown2")->rightArrow()->click();
         QCOMPARE(during, QStringLiteral("Минути"));
-        QCOMPARE(w.form->UpDown2->position(), 90);
-        QCOMPARE(w.form->Label14->text(), QStringLiteral("Непрекъснато"));
+        QCOMPARE(w.control<UpDown>("UpDown2")->position(), 90);
+        QCOMPARE(w.control<QLabel>("Label14")->text(), QStringLiteral("Непрекъснато"));
         w.form->UpdateSettingLabels();
-        QCOMPARE(w.form->Label14->text(), QStringLiteral("Минути"));
+        QCOMPARE(w.control<QLabel>("Label14")->text(), QStringLiteral("Минути"));
     }
 
     void storeSettings()
     {
         QVERIFY(w.link());
-        w.form->UpDown5->setPosition(33);
-        w.form->Button11->click();
+        w.control<UpDown>("UpDown5")->setPosition(33);
+        w.control<QPushButton>("Button11")->click();
         const QList<int> sent = w.commands();
         QCOMPARE(sent.mid(0, 8), (QList<int>{64, 65, 66, 69, 70, 71, 73, 75}));
         QCOMPARE(sent.mid(8, 9), (QList<int>{96, 80, 81, 82, 83, 84, 85, 87, 88}));
         QCOMPARE(int(w.heater->state().stored[2]), 33);
-        QCOMPARE(w.form->UpDown5->position(), 33);
-        QVERIFY(w.form->Memo1->toPlainText().contains(QStringLiteral("Горене 2 = 33")));
-        QVERIFY(w.form->Button1->isEnabled());
+        QCOMPARE(w.control<UpDown>("UpDown5")->position(), 33);
+        QVERIFY(w.control<QPlainTextEdit>("Memo1")->toPlainText().contains(
+            QStringLiteral("Горене 2 = 33")));
+        QVERIFY(w.control<QPushButton>("Button1")->isEnabled());
     }
 
     void factoryReset()
@@ -310,20 +328,15 @@ private slots:
         HeaterState changed = w.heater->state();
         changed.settings = {20, 21, 22, 1, 2, 3, 4};
         w.heater->setState(changed);
-        w.form->Button12->click();
+        w.control<QPushButton>("Button12")->click();
         QCOMPARE(w.commands().first(), int(cmdFactoryReset));
         const HeaterState factory = VirtualHeater::factoryState();
         const auto rows = w.form->SettingRows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             QCOMPARE(rows[i].upDown->position(), int(factory.settings[i]));
         }
-        verifyOnlyEnabled({w.form->UpDown1,  w.form->UpDown4,  w.form->UpDown5,  w.form->UpDown7,
-                           w.form->UpDown3,  w.form->UpDown6,  w.form->UpDown2,  w.form->Button1,
-                           w.form->Button2,  w.form->Button3,  w.form->Button4,  w.form->Button9,
-                           w.form->Button10, w.form->Button15, w.form->Button16, w.form->Button7,
-                           w.form->Button8,  w.form->Button13, w.form->Button14, w.form->Button11,
-                           w.form->Button12});
-        const QStringList lines = w.form->Memo1->toPlainText().split(u'\n');
+        verifyOnlyEnabled(allGroup());
+        const QStringList lines = w.control<QPlainTextEdit>("Memo1")->toPlainText().split(u'\n');
         QCOMPARE(lines.size(), 9);
         QCOMPARE(lines[1],
                  QStringLiteral("Горивна Помпа Режим Палене = %1").arg(factory.settings[0]));

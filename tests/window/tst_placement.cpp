@@ -1,6 +1,7 @@
 // Where the main window is put on its screen: the rule for every shape of screen, and the
 // window itself at scale factor 2 on a 1280 x 800 screen, which leaves it a screen of
 // 640 x 400 device-independent pixels, smaller than the window.
+#include "find_control.h"
 #include "tform1.h"
 #include "theme.h"
 #include "window_placement.h"
@@ -63,11 +64,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.frameGeometry().topLeft(), available.topLeft());
         const QRect menu(form.menuBar()->mapToGlobal(QPoint(0, 0)), form.menuBar()->size());
-        const QRect config1 =
-            form.menuBar()->actionGeometry(form.Config1).translated(menu.topLeft());
+        const QRect config1 = form.menuBar()
+                                  ->actionGeometry(findControl<QAction>(form, "Config1"))
+                                  .translated(menu.topLeft());
         QVERIFY(available.contains(config1));
         QVERIFY(available.contains(menu.topLeft()));
-        QVERIFY(available.contains(form.PageControl1->mapToGlobal(QPoint(0, 0))));
+        QVERIFY(available.contains(
+            findControl<QTabWidget>(form, "PageControl1")->mapToGlobal(QPoint(0, 0))));
     }
 };
 

@@ -40,22 +40,24 @@ private slots:
     {
         setHeater([](HeaterState &s) { s.fanMode = 255; });
         // The attempt switches every component off but leaves their bars alone.
-        w.form->ProgressBar1->setValue(255);
+        w.control<QProgressBar>("ProgressBar1")->setValue(255);
         // A phase left from an earlier link does not carry over: the first poll is the mode.
         w.form->setPollPhaseForTest(2);
         w.form->Timer1Timer();
-        QCOMPARE(w.form->ProgressBar1->value(), 255);
+        QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 255);
         const QList<int> expected = {50, 54, 56, 63, 68, 58, 59, 60, 96, 80,
                                      81, 82, 83, 84, 85, 87, 88, 61, 50};
         QCOMPARE(w.commands(), expected);
         QVERIFY(w.form->isConnected());
         QCOMPARE(w.form->nextPollPhase(), 1);
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("ПЕЧКА РЕЖИМ 0 СТОП"));
-        QVERIFY(w.form->Timer3.isActive());
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("ПЕЧКА РЕЖИМ 0 СТОП"));
+        QVERIFY(w.control<QTimer>("Timer3")->isActive());
         // The settings came from the heater.
-        QCOMPARE(w.form->UpDown1->position(), int(VirtualHeater::factoryState().settings[0]));
-        QCOMPARE(w.form->UpDown2->position(), int(VirtualHeater::factoryState().settings[6]));
-        QVERIFY(w.form->RadioButton1->isChecked());
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(),
+                 int(VirtualHeater::factoryState().settings[0]));
+        QCOMPARE(w.control<UpDown>("UpDown2")->position(),
+                 int(VirtualHeater::factoryState().settings[6]));
+        QVERIFY(w.control<QRadioButton>("RadioButton1")->isChecked());
 
         w.heater->clearLog();
         for (int i = 0; i < 4; ++i) {
@@ -126,10 +128,10 @@ private slots:
         setHeater([](HeaterState &s) { s.mode = 2; });
         w.form->Timer1Timer();
         QVERIFY(w.form->isConnected());
-        QVERIFY(w.form->Button2->isEnabled());
-        QVERIFY(!w.form->Button1->isEnabled());
-        QVERIFY(w.form->UpDown1->isEnabled());
-        QVERIFY(!w.form->UpDown7->isEnabled());
+        QVERIFY(w.control<QPushButton>("Button2")->isEnabled());
+        QVERIFY(!w.control<QPushButton>("Button1")->isEnabled());
+        QVERIFY(w.control<UpDown>("UpDown1")->isEnabled());
+        QVERIFY(!w.control<UpDown>("UpDown7")->isEnabled());
     }
 
     void noPortOpenDoesNothing()
@@ -169,22 +171,22 @@ private slots:
         QVERIFY2(clock.elapsed() >= 880 && clock.elapsed() < 1500,
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!w.form->isConnected());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
         QCOMPARE(w.form->nextPollPhase(), 2);
         QCOMPARE(w.commands(), (QList<int>{59, 59, 59}));
 
         w.heater->clearLog();
-        const auto before = w.form->UpDown1->position();
+        const auto before = w.control<UpDown>("UpDown1")->position();
         clock.restart();
         w.form->Timer1Timer();
         qInfo("silent link attempt: %lld ms", clock.elapsed());
         QCOMPARE(w.commands().size(), 51);
         QCOMPARE(w.commands().mid(0, 6), (QList<int>{50, 50, 50, 54, 54, 54}));
         QVERIFY(!w.form->isConnected());
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
-        QVERIFY(w.form->Button1->isEnabled());
-        QVERIFY(w.form->UpDown7->isEnabled());
-        QCOMPARE(w.form->UpDown1->position(), before);
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QVERIFY(w.control<QPushButton>("Button1")->isEnabled());
+        QVERIFY(w.control<UpDown>("UpDown7")->isEnabled());
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), before);
         QCOMPARE(w.form->nextPollPhase(), 0);
     }
 
@@ -210,7 +212,7 @@ private slots:
         QVERIFY(!sent.contains(cmdSetCabinFanMode));
         QVERIFY(!w.form->isConnected());
         QCOMPARE(w.form->nextPollPhase(), 1);
-        QCOMPARE(w.form->LabelPechka->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
+        QCOMPARE(w.control<QLabel>("LabelPechka")->text(), QStringLiteral("НЯМА ВРЪЗКА С ПЕЧКАТА"));
     }
 
     // Values are taken as they come; the up-downs hold them within their ranges.
@@ -219,14 +221,14 @@ private slots:
         setHeater([](HeaterState &s) { s.settings = {0, 40, 100, 12, 3, 10, 95}; });
         w.form->ReadAllSettings();
         QCOMPARE(w.commands(), (QList<int>{96, 80, 81, 82, 83, 84, 85, 87, 88}));
-        QCOMPARE(w.form->UpDown1->position(), 10);
-        QCOMPARE(w.form->UpDown4->position(), 40);
-        QCOMPARE(w.form->UpDown5->position(), 100);
-        QCOMPARE(w.form->UpDown7->position(), 10);
-        QCOMPARE(w.form->UpDown3->position(), 3);
-        QCOMPARE(w.form->UpDown6->position(), 10);
-        QCOMPARE(w.form->UpDown2->position(), 95);
-        QCOMPARE(w.form->Edit7->text(), QStringLiteral("10"));
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), 10);
+        QCOMPARE(w.control<UpDown>("UpDown4")->position(), 40);
+        QCOMPARE(w.control<UpDown>("UpDown5")->position(), 100);
+        QCOMPARE(w.control<UpDown>("UpDown7")->position(), 10);
+        QCOMPARE(w.control<UpDown>("UpDown3")->position(), 3);
+        QCOMPARE(w.control<UpDown>("UpDown6")->position(), 10);
+        QCOMPARE(w.control<UpDown>("UpDown2")->position(), 95);
+        QCOMPARE(w.control<QLineEdit>("Edit7")->text(), QStringLiteral("10"));
     }
 
     void cabinFanModeWriteBack()
@@ -234,8 +236,8 @@ private slots:
         w.form->setConnectedForTest(true);
         setHeater([](HeaterState &s) { s.fanMode = 1; });
         w.form->ReadAllSettings();
-        QVERIFY(w.form->RadioButton1->isChecked());
-        QVERIFY(!w.form->RadioButton2->isChecked());
+        QVERIFY(w.control<QRadioButton>("RadioButton1")->isChecked());
+        QVERIFY(!w.control<QRadioButton>("RadioButton2")->isChecked());
         QCOMPARE(w.commands().last(), int(cmdSetCabinFanMode));
         QCOMPARE(w.heater->received().last().bytes, QByteArray::fromHex("FA3DFFFF350D"));
 
@@ -246,26 +248,27 @@ private slots:
         w.heater->clearLog();
         setHeater([](HeaterState &s) { s.fanMode = 0; });
         w.form->ReadAllSettings();
-        QVERIFY(w.form->RadioButton2->isChecked());
+        QVERIFY(w.control<QRadioButton>("RadioButton2")->isChecked());
         QCOMPARE(w.heater->received().last().bytes, QByteArray::fromHex("FA3D0F0F550D"));
-        QVERIFY(w.form->RadioButton1->isHidden() && w.form->RadioButton2->isHidden());
+        QVERIFY(w.control<QRadioButton>("RadioButton1")->isHidden() &&
+                w.control<QRadioButton>("RadioButton2")->isHidden());
     }
 
     void noWriteBackWithoutLink()
     {
         setHeater([](HeaterState &s) { s.fanMode = 1; });
         w.form->ReadAllSettings();
-        QVERIFY(w.form->RadioButton1->isChecked());
+        QVERIFY(w.control<QRadioButton>("RadioButton1")->isChecked());
         QVERIFY(!w.commands().contains(cmdSetCabinFanMode));
     }
 
     void writeAllSettingsSendsPositionsAsTheyStand()
     {
-        w.form->UpDown5->setPosition(33);
+        w.control<UpDown>("UpDown5")->setPosition(33);
         w.form->WriteAllSettings();
         QCOMPARE(w.commands(), (QList<int>{64, 65, 66, 69, 70, 71, 73}));
         QCOMPARE(w.arguments(), (QList<int>{70, 70, 33, 5, 5, 5, 60}));
-        QCOMPARE(w.form->UpDown1->position(), 70);
+        QCOMPARE(w.control<UpDown>("UpDown1")->position(), 70);
     }
 };
 

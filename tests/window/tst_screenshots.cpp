@@ -1,5 +1,6 @@
 // Renders every tab of the main window and each dialog offscreen, under the theme, into
 // <build>/screenshots/ for a look by eye.
+#include "find_control.h"
 #include "tform1.h"
 #include "tform2.h"
 #include "tform3.h"
@@ -72,7 +73,7 @@ private slots:
         QFETCH(QString, file);
         TForm1 form;
         form.UpdateSettingLabels();
-        form.PageControl1->setCurrentIndex(tab);
+        findControl<QTabWidget>(form, "PageControl1")->setCurrentIndex(tab);
         shoot(form, file);
     }
 
@@ -83,11 +84,11 @@ private slots:
         TForm1 form;
         form.UpdateSettingLabels();
         form.ShowHeaterMode(2);
-        form.ProgressBar3->setValue(255);
-        form.ProgressBar5->setValue(255);
-        form.PageControl1->setCurrentIndex(1);
+        findControl<QProgressBar>(form, "ProgressBar3")->setValue(255);
+        findControl<QProgressBar>(form, "ProgressBar5")->setValue(255);
+        findControl<QTabWidget>(form, "PageControl1")->setCurrentIndex(1);
         shoot(form, QStringLiteral("tab2_gorivo_burning.png"));
-        form.PageControl1->setCurrentIndex(2);
+        findControl<QTabWidget>(form, "PageControl1")->setCurrentIndex(2);
         shoot(form, QStringLiteral("tab3_turbina_burning.png"));
     }
 

@@ -1,3 +1,4 @@
+#include "find_control.h"
 #include "heater_window_fixture.h"
 #include "pseudo_terminal.h"
 #include "qt_translation.h"
@@ -23,6 +24,12 @@
 #include <unistd.h>
 
 namespace {
+
+// What the window's Memo1 shows.
+QString summaryShown(const TForm1 &form)
+{
+    return findControl<QPlainTextEdit>(form, "Memo1")->toPlainText();
+}
 
 // What stands at the chosen name when the summary is saved.
 enum class Target
@@ -146,9 +153,9 @@ private slots:
     void summaryOfStartValuesAndItsBytes()
     {
         TForm1 form;
-        form.UpDown2->setPosition(95);
+        findControl<UpDown>(form, "UpDown2")->setPosition(95);
         form.TabSheet4Show();
-        const QStringList lines = form.Memo1->toPlainText().split(u'\n');
+        const QStringList lines = summaryShown(form).split(u'\n');
         const QStringList expected = {
             "Настройки",
             "Горивна Помпа Режим Палене = 70",
@@ -224,7 +231,7 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QStringList expected = asked ? QStringList{chosen, target} : QStringList();
         QCOMPARE(questions, expected);
-        QCOMPARE(readFile(target), replaced ? EncodeSummary(form.Memo1->toPlainText()) : old);
+        QCOMPARE(readFile(target), replaced ? EncodeSummary(summaryShown(form)) : old);
         QVERIFY(!QFile::exists(chosen) || chosen == target);
     }
 
@@ -264,15 +271,14 @@ private slots:
     void eachLineReadsItsOwnUpDown()
     {
         TForm1 form;
-        form.UpDown1->setPosition(11);
-        form.UpDown4->setPosition(22);
-        form.UpDown5->setPosition(33);
-        form.UpDown7->setPosition(1);
-        form.UpDown3->setPosition(2);
-        form.UpDown6->setPosition(3);
-        form.UpDown2->setPosition(44);
+        const QList<QPair<QString, int>> positions = {
+            {"UpDown1", 11}, {"UpDown4", 22}, {"UpDown5", 33}, {"UpDown7", 1},
+            {"UpDown3", 2},  {"UpDown6", 3},  {"UpDown2", 44}};
+        for (const auto &[name, position] : positions) {
+            findControl<UpDown>(form, name)->setPosition(position);
+        }
         form.FillSettingsSummary();
-        const QStringList lines = form.Memo1->toPlainText().split(u'\n');
+        const QStringList lines = summaryShown(form).split(u'\n');
         const QStringList expected = {
             "Горивна Помпа Режим Палене = 11",
             "Горивна Помпа Режим Горене 1 = 22",
@@ -288,10 +294,10 @@ private slots:
     void fanModeLineFollowsTheSelection()
     {
         TForm1 form;
-        form.RadioButton1->setChecked(true);
+        findControl<QRadioButton>(form, "RadioButton1")->setChecked(true);
         form.FillSettingsSummary();
-        QVERIFY(form.Memo1->toPlainText().endsWith(QStringLiteral("НАД 50 ГРАДУСА")));
-        QCOMPARE(form.Memo1->toPlainText().count(u'\n'), 8);
+        QVERIFY(summaryShown(form).endsWith(QStringLiteral("НАД 50 ГРАДУСА")));
+        QCOMPARE(summaryShown(form).count(u'\n'), 8);
     }
 
     void cancelledDialogWritesNothing()
@@ -441,7 +447,7 @@ private slots:
         QCOMPARE(::chmod(folder.constData(), 0700), 0);
 
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(readFile(name), EncodeSummary(form.Memo1->toPlainText()));
+        QCOMPARE(readFile(name), EncodeSummary(summaryShown(form)));
         struct stat status = {};
         QCOMPARE(::stat(nameBytes.constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0646));
