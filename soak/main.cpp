@@ -5,6 +5,22 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <optional>
+
+namespace {
+
+// Closing the tool's window asks the application to quit; the soak closes it on purpose and
+// reports after that, so only the soak's own verdict ends the program.
+class QuitRequestsIgnored : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::Quit || QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -24,10 +40,21 @@ int main(int argc, char *argv[])
     }
     ApplyTheme(app);
 
+    QuitRequestsIgnored quitRequestsIgnored;
+    app.installEventFilter(&quitRequestsIgnored);
     SoakRun run(*options);
-    QObject::connect(&run, &SoakRun::finished, &app, &QApplication::exit);
+    std::optional<int> verdict;
+    QObject::connect(&run, &SoakRun::finished, &app, [&verdict](int status) {
+        verdict = status;
+        QApplication::exit(status);
+    });
     if (!run.start()) {
         return 3;
     }
-    return QApplication::exec();
+    QApplication::exec();
+    if (!verdict) {
+        qCritical("soak: the program ended before the soak's report; nothing was checked");
+        return 1;
+    }
+    return *verdict;
 }

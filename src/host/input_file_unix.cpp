@@ -1,7 +1,6 @@
 #include "input_file.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cstdio>
 
 bool openRegularFile(QFile &file, const QString &path, QString *error, bool *missing)

@@ -1,19 +1,27 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
+#if __has_include(<QWidget>)
 #include <QWidget>
+#endif
+#include <QString>
 #include <QtGlobal>
 
 // Whether object belongs to root's own window: no other window (a dialog parented to it)
-// lies between them. The dialogs reuse names such as Label1 and Button1.
+// lies between them. The dialogs reuse names such as Label1 and Button1. A test without Qt
+// Widgets (the command exchange's timer) has no windows to tell apart.
 inline bool belongsToWindowOf(const QObject *object, const QObject *root)
 {
+#if __has_include(<QWidget>)
     for (const QObject *up = object->parent(); up && up != root; up = up->parent()) {
         if (up->isWidgetType() && static_cast<const QWidget *>(up)->isWindow()) {
             return false;
         }
     }
+#else
+    Q_UNUSED(object)
+    Q_UNUSED(root)
+#endif
     return true;
 }
 

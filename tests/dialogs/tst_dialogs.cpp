@@ -42,8 +42,7 @@ Parts Make(int which)
     std::unique_ptr<QDialog> dialog = MakeDialog(which);
     const char *note = which == 2 ? "DeviceLabel" : "HintLabel";
     Parts parts{nullptr, findControl<QLabel>(*dialog, "Label1"),
-                findControl<QPushButton>(*dialog, "Button1"),
-                findControl<QLabel>(*dialog, note)};
+                findControl<QPushButton>(*dialog, "Button1"), findControl<QLabel>(*dialog, note)};
     parts.dialog = std::move(dialog);
     return parts;
 }
