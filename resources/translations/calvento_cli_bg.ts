@@ -433,6 +433,10 @@ housing temperature: %3 °C
         <source>the command with code %1</source>
         <translation>командата с код %1</translation>
     </message>
+    <message>
+        <source>serve: the heater&apos;s name in the status, the MQTT topics and Home Assistant: letters, digits, _ and -, at most 64 (default: the host name and the port, such as vm-com1).</source>
+        <translation>serve: името на печката в състоянието, темите на MQTT и Home Assistant: букви, цифри, _ и -, най-много 64 (по подразбиране: името на хоста и порта, например vm-com1).</translation>
+    </message>
 </context>
 <context>
     <name>ProgramCommandLine</name>

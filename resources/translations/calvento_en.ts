@@ -72,7 +72,7 @@
     </message>
     <message>
         <source>Посочете устройството на адаптера (/dev/ttyUSB0, /dev/serial/by-id/…).</source>
-        <translation>Give the adapter's device (/dev/ttyUSB0, /dev/serial/by-id/…).</translation>
+        <translation>Give the adapter&apos;s device (/dev/ttyUSB0, /dev/serial/by-id/…).</translation>
     </message>
     <message>
         <source>%1 липсва: няма такова устройство.</source>
