@@ -60,7 +60,7 @@ std::optional<double> medianOf(const QStringList &arguments, const QString &conf
         }
         times.append(*ms);
     }
-    return Median(times);
+    return medianOf(times);
 }
 
 } // namespace
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     if (!startUp) {
         return 1;
     }
-    PrintRow(QStringLiteral("calvento-cli --version, start to exit, median of %1").arg(runs),
+    printRow(QStringLiteral("calvento-cli --version, start to exit, median of %1").arg(runs),
              *startUp, "ms");
 
     const QString device = heater.devicePath();
@@ -101,17 +101,17 @@ int main(int argc, char **argv)
         }
         const double floorMs = command.exchanges * kExchangeFloorMs;
         const double overFloor = *total - floorMs;
-        PrintTargetRow(QStringLiteral("calvento-cli %1 at 9600 baud, median of %2 runs")
+        printTargetRow(QStringLiteral("calvento-cli %1 at 9600 baud, median of %2 runs")
                            .arg(QLatin1String(command.label))
                            .arg(runs),
                        *total, "ms",
                        QStringLiteral("<= %1 ms").arg(floorMs + kOverTheFloorTargetMs),
                        overFloor <= kOverTheFloorTargetMs);
-        PrintRow(QStringLiteral("  over the wire floor (%1 x %2 ms)")
+        printRow(QStringLiteral("  over the wire floor (%1 x %2 ms)")
                      .arg(command.exchanges)
                      .arg(kExchangeFloorMs),
                  overFloor, "ms");
-        PrintRow(QStringLiteral("  over the wire floor and the start-up"), overFloor - *startUp,
+        printRow(QStringLiteral("  over the wire floor and the start-up"), overFloor - *startUp,
                  "ms");
     }
     return 0;

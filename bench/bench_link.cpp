@@ -54,17 +54,17 @@ int main(int argc, char **argv)
     if (failures > 0) {
         std::fprintf(stderr, "bench_link: %d of %d exchanges failed\n", failures, rounds);
     }
-    PrintRow(QStringLiteral("round trip SendFrame to exchange returned, median (%1)")
+    printRow(QStringLiteral("round trip SendFrame to exchange returned, median (%1)")
                  .arg(roundTripsMs.size()),
              Percentile(roundTripsMs, 0.5), "ms");
-    PrintRow(QStringLiteral("round trip, 99th percentile"), Percentile(roundTripsMs, 0.99), "ms");
+    printRow(QStringLiteral("round trip, 99th percentile"), Percentile(roundTripsMs, 0.99), "ms");
 
     // The line goes away: the reader closes its port and retries once a second.
     heater.dropLine();
     idleFor(500);
-    const double before = ProcessCpuSeconds();
+    const double before = processCpuSeconds();
     idleFor(1000);
-    PrintRow(QStringLiteral("CPU in 1 s while the line is gone (reader reopening)"),
-             (ProcessCpuSeconds() - before) * 1000, "ms");
+    printRow(QStringLiteral("CPU in 1 s while the line is gone (reader reopening)"),
+             (processCpuSeconds() - before) * 1000, "ms");
     return failures == rounds ? 1 : 0;
 }

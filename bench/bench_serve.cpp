@@ -59,9 +59,9 @@ bool keptAliveLatency(const ServeWorld &world)
         }
         times.append(*ms);
     }
-    PrintRow(QStringLiteral("GET /api/status, kept-alive, median of %1").arg(kRequests),
-             Median(times), "ms");
-    PrintRow(QStringLiteral("GET /api/status, kept-alive, 99th percentile"),
+    printRow(QStringLiteral("GET /api/status, kept-alive, median of %1").arg(kRequests),
+             medianOf(times), "ms");
+    printRow(QStringLiteral("GET /api/status, kept-alive, 99th percentile"),
              Percentile(times, 0.99), "ms");
     return true;
 }
@@ -78,9 +78,9 @@ bool freshConnectionLatency(const ServeWorld &world)
         }
         times.append(double(timer.nsecsElapsed()) / 1e6);
     }
-    PrintRow(QStringLiteral("GET /api/status, new connection each, median of %1").arg(kRequests),
-             Median(times), "ms");
-    PrintRow(QStringLiteral("GET /api/status, new connection each, 99th percentile"),
+    printRow(QStringLiteral("GET /api/status, new connection each, median of %1").arg(kRequests),
+             medianOf(times), "ms");
+    printRow(QStringLiteral("GET /api/status, new connection each, 99th percentile"),
              Percentile(times, 0.99), "ms");
     return true;
 }
@@ -104,7 +104,7 @@ bool streamCost(const ServeWorld &world, int seconds)
     }
     stream.write("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                  world.token + "\r\nAccept: text/event-stream\r\n\r\n");
-    const double cpuBefore = ProcessCpuSecondsOf(pid);
+    const double cpuBefore = processCpuSecondsOf(pid);
     QElapsedTimer wall;
     wall.start();
     qint64 events = 0;
@@ -118,13 +118,13 @@ bool streamCost(const ServeWorld &world, int seconds)
         }
     }
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
-    const double cpu = ProcessCpuSecondsOf(pid) - cpuBefore;
-    PrintRow(QStringLiteral("serve with one event stream: events received in %1 s").arg(seconds),
+    const double cpu = processCpuSecondsOf(pid) - cpuBefore;
+    printRow(QStringLiteral("serve with one event stream: events received in %1 s").arg(seconds),
              double(events), "");
-    PrintRow(QStringLiteral("serve with one event stream: CPU, %1 s").arg(seconds),
+    printRow(QStringLiteral("serve with one event stream: CPU, %1 s").arg(seconds),
              100.0 * cpu / wallSeconds, "% core");
-    PrintRow(QStringLiteral("serve with one event stream: resident memory at the end"),
-             ResidentMegabytes(QString::number(pid)), "MB");
+    printRow(QStringLiteral("serve with one event stream: resident memory at the end"),
+             residentMegabytes(QString::number(pid)), "MB");
     return true;
 }
 
@@ -139,8 +139,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_serve: calvento-cli serve did not start or link\n");
         return 1;
     }
-    PrintRow(QStringLiteral("serve: resident memory once linked"),
-             ResidentMegabytes(QString::number(world.process.processId())), "MB");
+    printRow(QStringLiteral("serve: resident memory once linked"),
+             residentMegabytes(QString::number(world.process.processId())), "MB");
     if (!keptAliveLatency(world) || !freshConnectionLatency(world) || !streamCost(world, seconds)) {
         return 1;
     }

@@ -202,7 +202,7 @@ int ownerRequest(const ServeWorld &world, const QByteArray &method, const QByteA
     if (!socket.waitForConnected(5000)) {
         return 0;
     }
-    socket.write(HttpRequestText(method, path, world.token));
+    socket.write(httpRequestText(method, path, world.token));
     QByteArray received;
     QDeadlineTimer deadline(20000);
     while (!received.contains("\r\n\r\n") && !deadline.hasExpired() &&
@@ -276,7 +276,7 @@ double secondsUntilIdle(qint64 pid)
     timer.start();
     QList<QPair<qint64, double>> samples;
     while (timer.elapsed() < kIdleGiveUpMs) {
-        samples.append({timer.elapsed(), ProcessCpuSecondsOf(pid)});
+        samples.append({timer.elapsed(), processCpuSecondsOf(pid)});
         for (qsizetype i = 0; i < samples.size(); ++i) {
             const qsizetype j = samples.size() - 1;
             if (samples[j].first - samples[i].first < kIdleWindowMs) {
@@ -310,7 +310,7 @@ void attackOnce(ServeWorld &world, Kind kind, int seconds, double idleMegabytes)
         phase.start();
         bool stopped = false;
         while (phase.elapsed() < qint64(seconds) * 1000 || !stopped) {
-            peak = std::max(peak, ResidentMegabytes(pid));
+            peak = std::max(peak, residentMegabytes(pid));
             if (!stopped && phase.elapsed() >= kStopAfterMs) {
                 stop = ownerStop(world);
                 stopped = true;
@@ -321,18 +321,18 @@ void attackOnce(ServeWorld &world, Kind kind, int seconds, double idleMegabytes)
     const double gap = largestPollGapMs(*world.heater, fromUs);
     const double idle = secondsUntilIdle(world.process.processId());
     const QString name = QString::fromLatin1(kindName(kind));
-    PrintTargetRow(QStringLiteral("%1: owner's STOP answered 200 (last status %2)")
+    printTargetRow(QStringLiteral("%1: owner's STOP answered 200 (last status %2)")
                        .arg(name)
                        .arg(stop.lastStatus),
                    stop.answerMs, "ms", target("< 1000 ms"),
                    stop.lastStatus == 200 && stop.answerMs < 1000);
-    PrintTargetRow(QStringLiteral("%1: owner's STOP reached the heater").arg(name), stop.toHeaterMs,
+    printTargetRow(QStringLiteral("%1: owner's STOP reached the heater").arg(name), stop.toHeaterMs,
                    "ms", target("< 1000 ms"), stop.toHeaterMs >= 0 && stop.toHeaterMs < 1000);
-    PrintTargetRow(QStringLiteral("%1: largest gap between polls").arg(name), gap, "ms",
+    printTargetRow(QStringLiteral("%1: largest gap between polls").arg(name), gap, "ms",
                    target("< 1200 ms"), gap < 1200);
-    PrintTargetRow(QStringLiteral("%1: resident memory above idle, peak").arg(name),
+    printTargetRow(QStringLiteral("%1: resident memory above idle, peak").arg(name),
                    peak - idleMegabytes, "MB", target("< 10 MB"), peak - idleMegabytes < 10);
-    PrintTargetRow(QStringLiteral("%1: CPU back to idle after the attacker left").arg(name), idle,
+    printTargetRow(QStringLiteral("%1: CPU back to idle after the attacker left").arg(name), idle,
                    "s", target("< 1 s"), idle < 1);
 }
 
@@ -352,8 +352,8 @@ int main(int argc, char **argv)
         return 1;
     }
     secondsUntilIdle(world.process.processId());
-    const double idleMegabytes = ResidentMegabytes(QString::number(world.process.processId()));
-    PrintRow(QStringLiteral("serve: resident memory, idle and linked"), idleMegabytes, "MB");
+    const double idleMegabytes = residentMegabytes(QString::number(world.process.processId()));
+    printRow(QStringLiteral("serve: resident memory, idle and linked"), idleMegabytes, "MB");
     for (Kind kind : {Kind::EmptyHead, Kind::DuplicateLength, Kind::UnauthorisedKeepAlive,
                       Kind::HalfHead, Kind::PipelinedFlood}) {
         // Each phase lasts longer than the server's 5-second repeat window of a STOP, so every

@@ -114,7 +114,7 @@ std::optional<StartFigures> startOnce()
         stopTool(tool);
         return std::nullopt;
     }
-    const double residentMb = ResidentMegabytes(QString::number(tool.processId()));
+    const double residentMb = residentMegabytes(QString::number(tool.processId()));
     stopTool(tool);
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
         std::fprintf(stderr, "bench_startup: the tool ended with status %d\n", tool.exitCode());
@@ -145,14 +145,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const double shownMs = Median(launchToShown);
-    const double residentMb = Median(resident);
-    PrintTargetRow(QStringLiteral("start to window shown, 255-port probe, median of %1")
+    const double shownMs = medianOf(launchToShown);
+    const double residentMb = medianOf(resident);
+    printTargetRow(QStringLiteral("start to window shown, 255-port probe, median of %1")
                        .arg(launchToShown.size()),
                    shownMs, "ms", QStringLiteral("< %1 ms").arg(kShownTargetMs),
                    shownMs < kShownTargetMs);
-    PrintRow(QStringLiteral("  of which from the first line of main()"), Median(mainToShown), "ms");
-    PrintTargetRow(
+    printRow(QStringLiteral("  of which from the first line of main()"), medianOf(mainToShown),
+             "ms");
+    printTargetRow(
         QStringLiteral("resident memory, linked and polling, median of %1").arg(resident.size()),
         residentMb, "MB", QStringLiteral("< %1 MB").arg(kResidentTargetMb),
         residentMb < kResidentTargetMb);

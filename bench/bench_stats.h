@@ -22,12 +22,12 @@ inline double Percentile(QList<double> values, double fraction)
     return values[std::min(index, values.size() - 1)];
 }
 
-inline double Median(const QList<double> &values)
+inline double medianOf(const QList<double> &values)
 {
     return Percentile(values, 0.5);
 }
 
-inline double ProcessCpuSeconds()
+inline double processCpuSeconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -44,18 +44,18 @@ struct CpuUse
     double percentOfCore() const { return wallSeconds > 0 ? 100.0 * cpuSeconds / wallSeconds : 0; }
 };
 
-template <typename Work> CpuUse MeasureCpu(Work &&work)
+template <typename Work> CpuUse measureCpu(Work &&work)
 {
     QElapsedTimer wall;
-    const double before = ProcessCpuSeconds();
+    const double before = processCpuSeconds();
     wall.start();
     work();
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
-    return {ProcessCpuSeconds() - before, wallSeconds};
+    return {processCpuSeconds() - before, wallSeconds};
 }
 
 // VmRSS of a process in MB, 0 when it cannot be read; "self" for this process.
-inline double ResidentMegabytes(const QString &pid)
+inline double residentMegabytes(const QString &pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
@@ -72,7 +72,7 @@ inline double ResidentMegabytes(const QString &pid)
 
 // CPU time another process has used so far (user and system, all threads), from
 // /proc/PID/stat; a negative value when it cannot be read.
-inline double ProcessCpuSecondsOf(qint64 pid)
+inline double processCpuSecondsOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
@@ -90,7 +90,7 @@ inline double ProcessCpuSecondsOf(qint64 pid)
 
 // One row of the table: figure | value | target. A row with a target says whether this run
 // met it; a missed target is reported, never turned into a failure.
-inline void PrintRow(const QString &what, double value, const char *unit,
+inline void printRow(const QString &what, double value, const char *unit,
                      const QString &target = QString())
 {
     std::printf("| %-64s | %10.3f %-5s | %-26s |\n", qPrintable(what), value, unit,
@@ -98,9 +98,9 @@ inline void PrintRow(const QString &what, double value, const char *unit,
     std::fflush(stdout);
 }
 
-inline void PrintTargetRow(const QString &what, double value, const char *unit,
+inline void printTargetRow(const QString &what, double value, const char *unit,
                            const QString &target, bool met)
 {
-    PrintRow(what, value, unit,
+    printRow(what, value, unit,
              target + (met ? QStringLiteral(": met") : QStringLiteral(": MISSED")));
 }

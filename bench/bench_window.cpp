@@ -105,12 +105,12 @@ QList<double> measureTurnarounds(VirtualHeater &heater, TForm1 &form)
 void benchTurnaround(VirtualHeater &heater, TForm1 &form)
 {
     const QList<double> plain = measureTurnarounds(heater, form);
-    const double median = Median(plain);
-    PrintTargetRow(QStringLiteral("turnaround, reply's last byte to next request, median (%1)")
+    const double median = medianOf(plain);
+    printTargetRow(QStringLiteral("turnaround, reply's last byte to next request, median (%1)")
                        .arg(plain.size()),
                    median, "ms", QStringLiteral("< %1 ms").arg(kTurnaroundTargetMs),
                    median < kTurnaroundTargetMs);
-    PrintRow(QStringLiteral("turnaround, 99th percentile (%1 link attempts)").arg(kLinkAttempts),
+    printRow(QStringLiteral("turnaround, 99th percentile (%1 link attempts)").arg(kLinkAttempts),
              Percentile(plain, 0.99), "ms");
 
     QTemporaryDir folder;
@@ -126,11 +126,11 @@ void benchTurnaround(VirtualHeater &heater, TForm1 &form)
     form.portUnit().ClosePort();
     form.portUnit().setTrace(nullptr);
     form.portUnit().OpenDevice(heater.devicePath());
-    const double tracedMedian = Median(traced);
-    PrintRow(QStringLiteral("turnaround with --trace, median (%1)").arg(traced.size()),
+    const double tracedMedian = medianOf(traced);
+    printRow(QStringLiteral("turnaround with --trace, median (%1)").arg(traced.size()),
              tracedMedian, "ms");
     const double ratio = tracedMedian / median;
-    PrintTargetRow(QStringLiteral("turnaround with --trace / without, medians"), ratio, "x",
+    printTargetRow(QStringLiteral("turnaround with --trace / without, medians"), ratio, "x",
                    QStringLiteral("<= 1.10 x"), ratio <= 1.10);
 }
 
@@ -169,19 +169,19 @@ void benchWireTime(VirtualHeater &heater, TForm1 &form)
     }
     heater.setWireTime(false);
 
-    const double attemptMs = Median(attemptsMs);
-    const double floorMs = Median(exchanges) * kWireExchangeMs;
+    const double attemptMs = medianOf(attemptsMs);
+    const double floorMs = medianOf(exchanges) * kWireExchangeMs;
     const double ratio = attemptMs / floorMs;
-    PrintRow(
+    printRow(
         QStringLiteral("link attempt with 9600 baud wire time, median of %1").arg(kWireAttempts),
         attemptMs, "ms");
-    PrintRow(QStringLiteral("  of which the heater: requests in to last reply bytes out"),
-             Median(heaterMs), "ms");
-    PrintRow(QStringLiteral("wire floor, %1 exchanges x %2 ms")
-                 .arg(Median(exchanges))
+    printRow(QStringLiteral("  of which the heater: requests in to last reply bytes out"),
+             medianOf(heaterMs), "ms");
+    printRow(QStringLiteral("wire floor, %1 exchanges x %2 ms")
+                 .arg(medianOf(exchanges))
                  .arg(kWireExchangeMs),
              floorMs, "ms");
-    PrintTargetRow(QStringLiteral("link attempt / wire floor"), ratio, "x",
+    printTargetRow(QStringLiteral("link attempt / wire floor"), ratio, "x",
                    QStringLiteral("<= %1").arg(kWireRatioTarget, 0, 'f', 2),
                    ratio <= kWireRatioTarget);
 }
@@ -201,8 +201,8 @@ void benchSilentWait(VirtualHeater &heater, TForm1 &form)
     QList<double> busyPercent;
     QList<double> busyWallMs;
     for (int i = 0; i < kSilentWaits; ++i) {
-        const CpuUse tool = MeasureCpu([&] { form.ExecuteCommand(cmdGetMode, 0); });
-        const CpuUse naive = MeasureCpu([&] { busy.ExecuteCommand(cmdGetMode, 0); });
+        const CpuUse tool = measureCpu([&] { form.ExecuteCommand(cmdGetMode, 0); });
+        const CpuUse naive = measureCpu([&] { busy.ExecuteCommand(cmdGetMode, 0); });
         toolPercent.append(tool.percentOfCore());
         toolWallMs.append(tool.wallSeconds * 1000);
         busyPercent.append(naive.percentOfCore());
@@ -210,18 +210,18 @@ void benchSilentWait(VirtualHeater &heater, TForm1 &form)
     }
     heater.setSilent(false);
 
-    const double toolCpu = Median(toolPercent);
-    const double busyCpu = Median(busyPercent);
-    PrintTargetRow(QStringLiteral("CPU, exchange waiting on a silent heater (%1 ms, median of %2)")
-                       .arg(Median(toolWallMs), 0, 'f', 0)
+    const double toolCpu = medianOf(toolPercent);
+    const double busyCpu = medianOf(busyPercent);
+    printTargetRow(QStringLiteral("CPU, exchange waiting on a silent heater (%1 ms, median of %2)")
+                       .arg(medianOf(toolWallMs), 0, 'f', 0)
                        .arg(kSilentWaits),
                    toolCpu, "%core", QStringLiteral("< %1 % of a core").arg(kCpuTargetPercent),
                    toolCpu < kCpuTargetPercent);
-    PrintRow(QStringLiteral("CPU, same wait as a busy wait, same heater (%1 ms, median of %2)")
-                 .arg(Median(busyWallMs), 0, 'f', 0)
+    printRow(QStringLiteral("CPU, same wait as a busy wait, same heater (%1 ms, median of %2)")
+                 .arg(medianOf(busyWallMs), 0, 'f', 0)
                  .arg(kSilentWaits),
              busyCpu, "%core");
-    PrintRow(QStringLiteral("CPU ratio, busy wait / the tool's wait"),
+    printRow(QStringLiteral("CPU ratio, busy wait / the tool's wait"),
              toolCpu > 0 ? busyCpu / toolCpu : 0, "x");
 }
 
@@ -231,13 +231,13 @@ void benchPolling(VirtualHeater &heater, TForm1 &form, int seconds)
     linkAttempt(form);
     heater.clearLog();
     timer1->start();
-    const CpuUse use = MeasureCpu([&] { idleFor(seconds * 1000); });
+    const CpuUse use = measureCpu([&] { idleFor(seconds * 1000); });
     timer1->stop();
     const qsizetype polls = heater.receivedCommands().size();
     if (!form.isConnected()) {
         std::fprintf(stderr, "bench_window: the link was lost during polling\n");
     }
-    PrintTargetRow(QStringLiteral("CPU, %1 s of linked polling (%2 polls)").arg(seconds).arg(polls),
+    printTargetRow(QStringLiteral("CPU, %1 s of linked polling (%2 polls)").arg(seconds).arg(polls),
                    use.percentOfCore(), "%core",
                    QStringLiteral("< %1 % of a core").arg(kCpuTargetPercent),
                    use.percentOfCore() < kCpuTargetPercent);
@@ -250,11 +250,11 @@ void benchFlood(VirtualHeater &heater, TForm1 &form)
     QTimer *timer1 = findControl<QTimer>(form, "Timer1");
     timer1->start();
     idleFor(3000);
-    const double before = ResidentMegabytes(QStringLiteral("self"));
+    const double before = residentMegabytes(QStringLiteral("self"));
     heater.setFlood(true);
     idleFor(5000);
     heater.setFlood(false);
-    const double after = ResidentMegabytes(QStringLiteral("self"));
+    const double after = residentMegabytes(QStringLiteral("self"));
     QElapsedTimer sinceFlood;
     sinceFlood.start();
     // The link was lost under the noise; it counts as back once a tick has linked again.
@@ -265,10 +265,10 @@ void benchFlood(VirtualHeater &heater, TForm1 &form)
         idleFor(10);
     }
     timer1->stop();
-    PrintRow(QStringLiteral("resident memory before 5 s of noise at pty speed"), before, "MB");
-    PrintTargetRow(QStringLiteral("resident memory after it"), after, "MB",
+    printRow(QStringLiteral("resident memory before 5 s of noise at pty speed"), before, "MB");
+    printTargetRow(QStringLiteral("resident memory after it"), after, "MB",
                    QStringLiteral("< before + 5 MB"), after < before + 5);
-    PrintTargetRow(QStringLiteral("link back after the noise"), double(sinceFlood.elapsed()) / 1000,
+    printTargetRow(QStringLiteral("link back after the noise"), double(sinceFlood.elapsed()) / 1000,
                    "s", QStringLiteral("< 10 s"),
                    form.isConnected() && sinceFlood.elapsed() < 10000);
 }

@@ -52,7 +52,7 @@ public:
         m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(n));
 
         m_ready = false;
-        if (const auto reply = ReferenceAccept(candidate.data(), candidate.size())) {
+        if (const auto reply = referenceAccept(candidate.data(), candidate.size())) {
             m_command = reply->command;
             m_value = reply->value;
             m_ready = true;
@@ -74,7 +74,7 @@ private:
     unsigned m_value = 0;
 };
 
-std::vector<Bytes> SplitInput(const std::uint8_t *data, std::size_t size)
+std::vector<Bytes> splitInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0) {
         return {};
@@ -109,7 +109,7 @@ std::vector<Bytes> SplitInput(const std::uint8_t *data, std::size_t size)
     return chunks;
 }
 
-bool ContainsEnd(const Bytes &chunk)
+bool containsEnd(const Bytes &chunk)
 {
     return std::find(chunk.begin(), chunk.end(), std::uint8_t(0x0D)) != chunk.end();
 }
@@ -125,7 +125,7 @@ public:
         const std::optional<QByteArray> candidate = m_queue.append(arrived);
         const std::optional<Bytes> expected = m_model.arrive(chunk);
 
-        FUZZ_CHECK(candidate.has_value() == ContainsEnd(chunk));
+        FUZZ_CHECK(candidate.has_value() == containsEnd(chunk));
         FUZZ_CHECK(candidate.has_value() == expected.has_value());
         if (candidate) {
             const auto *bytes = reinterpret_cast<const std::uint8_t *>(candidate->constData());
@@ -184,7 +184,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Harness harness;
-    for (const Bytes &chunk : SplitInput(data, size)) {
+    for (const Bytes &chunk : splitInput(data, size)) {
         harness.feed(chunk);
     }
     harness.drainAndCheckConservation();

@@ -16,7 +16,7 @@ struct ReferenceReply
     unsigned value = 0;
 };
 
-inline unsigned ReferenceChecksum(const std::uint8_t *bytes)
+inline unsigned referenceChecksum(const std::uint8_t *bytes)
 {
     unsigned sum = 0;
     for (int i = 0; i < 4; ++i) {
@@ -29,7 +29,7 @@ inline unsigned ReferenceChecksum(const std::uint8_t *bytes)
     return sum;
 }
 
-inline std::optional<ReferenceReply> ReferenceAccept(const std::uint8_t *data, std::size_t size)
+inline std::optional<ReferenceReply> referenceAccept(const std::uint8_t *data, std::size_t size)
 {
     if (size != 6) {
         return std::nullopt;
@@ -37,7 +37,7 @@ inline std::optional<ReferenceReply> ReferenceAccept(const std::uint8_t *data, s
     if (data[0] != 0xFC || data[5] != 0x0D) {
         return std::nullopt;
     }
-    if (data[4] != ReferenceChecksum(data)) {
+    if (data[4] != referenceChecksum(data)) {
         return std::nullopt;
     }
     ReferenceReply reply;

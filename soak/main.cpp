@@ -34,11 +34,11 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     int exitStatus = 0;
     const std::optional<SoakOptions> options =
-        ParseSoakOptions(QApplication::arguments(), exitStatus);
+        parseSoakOptions(QApplication::arguments(), exitStatus);
     if (!options) {
         return exitStatus;
     }
-    ApplyTheme(app);
+    applyTheme(app);
 
     QuitRequestsIgnored quitRequestsIgnored;
     app.installEventFilter(&quitRequestsIgnored);

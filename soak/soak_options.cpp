@@ -10,7 +10,7 @@ constexpr int kMaxFaultSeconds = 24 * 3600;
 
 } // namespace
 
-std::optional<SoakOptions> ParseSoakOptions(const QStringList &arguments, int &exitStatus)
+std::optional<SoakOptions> parseSoakOptions(const QStringList &arguments, int &exitStatus)
 {
     ProgramCommandLine commandLine(
         QStringLiteral("soak"),

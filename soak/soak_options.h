@@ -14,4 +14,4 @@ struct SoakOptions
 // Reads --seconds N and --seed N; without --seed a seed is drawn at random. Returns nothing
 // after --help, --version or a wrong command line, having printed what it should and set the
 // status the soak exits with.
-std::optional<SoakOptions> ParseSoakOptions(const QStringList &arguments, int &exitStatus);
+std::optional<SoakOptions> parseSoakOptions(const QStringList &arguments, int &exitStatus);

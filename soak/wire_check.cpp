@@ -12,8 +12,8 @@ bool WireCheck::isKnownRequest(const QByteArray &run)
     }
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(run.constData());
     // Rebuilding the frame from its code and argument checks start, coding, sum and end at once.
-    const Frame rebuilt = BuildRequestFrame(bytes[1], DecodeNibbles(bytes[2], bytes[3]));
-    return std::equal(rebuilt.cbegin(), rebuilt.cend(), bytes) && IsHeaterCommand(bytes[1]);
+    const Frame rebuilt = BuildRequestFrame(bytes[1], decodeNibbles(bytes[2], bytes[3]));
+    return std::equal(rebuilt.cbegin(), rebuilt.cend(), bytes) && isHeaterCommand(bytes[1]);
 }
 
 void WireCheck::check(const QList<HeaterRecord> &received)

@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("calvento-cli"));
-    InstallCliLanguage(app, ChooseCliLanguage(LanguageOptionValue(QCoreApplication::arguments())));
+    installCliLanguage(app, chooseCliLanguage(languageOptionValue(QCoreApplication::arguments())));
     const CliCommandLine commandLine(QCoreApplication::arguments());
     if (!commandLine.runs()) {
         return commandLine.finish();
@@ -25,10 +25,10 @@ int main(int argc, char *argv[])
     if (commandLine.options().command == CliCommand::Serve) {
 #ifdef CALVENTO_HAS_REMOTE
         // The server's log, its page and its API keep their own texts.
-        RemoveCliLanguage(app);
-        return RunServe(commandLine.options());
+        removeCliLanguage(app);
+        return runServe(commandLine.options());
 #else
-        PrintError(QStringLiteral("serve is not part of this build"));
+        printError(QStringLiteral("serve is not part of this build"));
         return kExitUsage;
 #endif
     }
@@ -36,5 +36,5 @@ int main(int argc, char *argv[])
     // diagnosis, "no answer", the monitor's notes); the link's warnings would say it twice.
     // QT_LOGGING_RULES, read after these rules, brings them back: calvento.link=true.
     QLoggingCategory::setFilterRules(QStringLiteral("calvento.link.warning=false"));
-    return RunCli(commandLine.options());
+    return runCli(commandLine.options());
 }

@@ -51,8 +51,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Calvento"));
     // Desktops match the window to its desktop entry, icon and AppStream data by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.calvento.Calvento"));
-    ApplyTheme(app);
-    InstallWindowLanguage(app, commandLine.options().language);
+    applyTheme(app);
+    installWindowLanguage(app, commandLine.options().language);
 
     TForm1 Form1;
     if (trace.isOpen()) {

@@ -121,8 +121,8 @@ QString problemText(QSerialPort::SerialPortError error, const QString &device,
     const PortFailure kind = error == QSerialPort::DeviceNotFoundError
                                  ? PortFailure::Gone
                                  : diagnosePortOpen(device, error, reason).kind;
-    return reason.isEmpty() ? PortFailureName(kind)
-                            : QStringLiteral("%1: %2").arg(PortFailureName(kind), reason);
+    return reason.isEmpty() ? portFailureName(kind)
+                            : QStringLiteral("%1: %2").arg(portFailureName(kind), reason);
 }
 
 // The page's address for Home Assistant: a server on every address is reached by the
@@ -140,13 +140,13 @@ QString configurationUrl(const CliOptions &options, quint16 port)
 // land in the journal, so there the file is named instead.
 void tellNewToken(const SecretFile::Token &token, const QString &path, const QString &url)
 {
-    if (!StandardErrorIsTerminal()) {
-        PrintError(QStringLiteral("a new access token was written to %1 (mode 600); open the "
+    if (!standardErrorIsTerminal()) {
+        printError(QStringLiteral("a new access token was written to %1 (mode 600); open the "
                                   "page as %2?token=<the token in that file>")
                        .arg(path, url));
         return;
     }
-    PrintError(QStringLiteral("a new access token was written to %1 (mode 600); it is shown "
+    printError(QStringLiteral("a new access token was written to %1 (mode 600); it is shown "
                               "this once:\n  %2\nopen the page as %3?token=%2")
                    .arg(path, QString::fromLatin1(token.value), url));
 }
@@ -158,7 +158,7 @@ std::optional<MqttSettings> mqttSettingsOf(const CliOptions &options)
     const std::optional<SecretFile::Credentials> credentials =
         SecretFile::readCredentials(options.mqttCredentials, &error);
     if (!credentials) {
-        PrintError(error);
+        printError(error);
         return std::nullopt;
     }
     MqttSettings settings;
@@ -171,7 +171,7 @@ std::optional<MqttSettings> mqttSettingsOf(const CliOptions &options)
 
 } // namespace
 
-int RunServe(const CliOptions &options)
+int runServe(const CliOptions &options)
 {
     // Everything that can be refused is refused before the port is opened.
     const QString tokenPath =
@@ -179,7 +179,7 @@ int RunServe(const CliOptions &options)
     QString error;
     const std::optional<SecretFile::Token> token = SecretFile::loadOrCreateToken(tokenPath, &error);
     if (!token) {
-        PrintError(error);
+        printError(error);
         return kExitUsage;
     }
     std::optional<MqttSettings> mqtt;
@@ -194,14 +194,14 @@ int RunServe(const CliOptions &options)
     HeaterService service;
     PortUnit &port = service.session().port();
     int failure = kExitPort;
-    const std::optional<PortChoice> choice = ChoosePortWithTrace(options, trace, port, &failure);
+    const std::optional<PortChoice> choice = choosePortWithTrace(options, trace, port, &failure);
     if (!choice) {
         return failure;
     }
     const QString node = options.mqttNode.isEmpty() ? defaultNode(*choice) : options.mqttNode;
     const std::unique_ptr<QLockFile> nodeLock = lockNode(node, &error);
     if (!nodeLock) {
-        PrintError(error);
+        printError(error);
         return kExitUsage;
     }
     service.setServedHeater(ServedHeater{node, choice->entry, choice->device});
@@ -211,20 +211,20 @@ int RunServe(const CliOptions &options)
     PortDiagnosis diagnosis;
     const bool opened = choice->tryOpen(port, &diagnosis);
     if (!opened && isLasting(diagnosis.kind)) {
-        PrintError(QStringLiteral("cannot open %1\n%2").arg(choice->name(), diagnosis.text()));
+        printError(QStringLiteral("cannot open %1\n%2").arg(choice->name(), diagnosis.text()));
         return kExitPort;
     }
     QString waitingFor;
     if (!opened) {
         waitingFor = problemText(port.lastOpenError(), choice->device, port.lastOpenErrorText());
-        PrintError(QStringLiteral("cannot open %1 now\n%2\nserving with the link down; the port "
+        printError(QStringLiteral("cannot open %1 now\n%2\nserving with the link down; the port "
                                   "is tried again about once a second")
                        .arg(choice->name(), diagnosis.text()));
     }
 
     HttpApi http(service, token->value);
     if (!http.listen(options.listenAddress, options.listenPort, &error)) {
-        PrintError(QStringLiteral("cannot listen on %1:%2: %3")
+        printError(QStringLiteral("cannot listen on %1:%2: %3")
                        .arg(urlHost(options.listenAddress))
                        .arg(options.listenPort)
                        .arg(error));
@@ -236,12 +236,12 @@ int RunServe(const CliOptions &options)
     // leaves no file behind, so the run that succeeds makes the token and shows it.
     if (token->created) {
         if (!SecretFile::saveNewToken(tokenPath, *token, &error)) {
-            PrintError(error);
+            printError(error);
             return kExitUsage;
         }
         tellNewToken(*token, tokenPath, url);
     } else {
-        PrintError(QStringLiteral("the access token is in %1; open the page as %2?token=<the "
+        printError(QStringLiteral("the access token is in %1; open the page as %2?token=<the "
                                   "token in that file>")
                        .arg(tokenPath, url));
     }
@@ -252,7 +252,7 @@ int RunServe(const CliOptions &options)
         mqtt->configurationUrl = configurationUrl(options, http.serverPort());
         bridge = std::make_unique<MqttBridge>(service, *mqtt);
         if (!bridge->start(&error)) {
-            PrintError(QStringLiteral("MQTT: %1").arg(error));
+            printError(QStringLiteral("MQTT: %1").arg(error));
             return kExitUsage;
         }
     }
@@ -279,7 +279,7 @@ int RunServe(const CliOptions &options)
             },
             waitingFor);
     }
-    PrintOut(
+    printOut(
         QStringLiteral("calvento-cli: serving %1 for %2 as %3\n").arg(url, choice->name(), node));
 
     QEventLoop loop;
@@ -288,10 +288,10 @@ int RunServe(const CliOptions &options)
     loop.exec();
 
     qCInfo(lcRemote).noquote()
-        << QStringLiteral("%1 stopping").arg(LocalTimeText(QDateTime::currentDateTime()));
+        << QStringLiteral("%1 stopping").arg(localTimeText(QDateTime::currentDateTime()));
     if (bridge) {
         bridge->finish();
     }
     service.stopPolling();
-    return CheckTrace(trace, options.traceFile, kExitDone);
+    return checkTrace(trace, options.traceFile, kExitDone);
 }

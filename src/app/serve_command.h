@@ -4,4 +4,4 @@ struct CliOptions;
 
 // calvento-cli serve: opens the port, polls the heater and serves it over HTTP and, when asked,
 // MQTT until SIGINT, SIGTERM or SIGHUP; returns the exit status.
-int RunServe(const CliOptions &options);
+int runServe(const CliOptions &options);

@@ -258,7 +258,7 @@ void CliCommandLine::readCommand(const Options &declared)
         return;
     }
     if (parser.isSet(declared.language) &&
-        LanguageCode(parser.value(declared.language)).isEmpty()) {
+        languageCode(parser.value(declared.language)).isEmpty()) {
         m_commandLine.setUsageError(CliText::tr("--language takes bg or en, not '%1'.")
                                         .arg(parser.value(declared.language)));
         return;

@@ -34,14 +34,14 @@ constexpr qint64 kMaxSettingsInputBytes = SettingsFile::kMaxBytes;
 
 void printJson(const QJsonDocument &document)
 {
-    PrintOutBytes(document.toJson(QJsonDocument::Compact) + '\n');
+    printOutBytes(document.toJson(QJsonDocument::Compact) + '\n');
 }
 
 int reportNoAnswer(const PortChoice &choice, const HeaterSession &session,
                    const QString &consequence = QString())
 {
-    PrintError(CliText::tr("no answer from the heater on %1 to %2 after three sends%3")
-                   .arg(choice.name(), RequestText(session.unanswered()),
+    printError(CliText::tr("no answer from the heater on %1 to %2 after three sends%3")
+                   .arg(choice.name(), requestText(session.unanswered()),
                         consequence.isEmpty() ? QString() : QStringLiteral("; ") + consequence));
     return kExitNoAnswer;
 }
@@ -52,7 +52,7 @@ int reportNoAnswer(const PortChoice &choice, const HeaterSession &session,
 void printPortNames(const PortTable &table)
 {
     for (int number : table.numbers()) {
-        PrintOut(PortEntryName(number) + u'\n');
+        printOut(portEntryName(number) + u'\n');
     }
 }
 
@@ -64,14 +64,14 @@ int runPorts(const CliOptions &options)
         return kExitDone;
     }
     if (!options.json) {
-        PrintOut(CliText::tr("PORT\tDEVICE\tDESCRIPTION\tSTATE") + u'\n');
+        printOut(CliText::tr("PORT\tDEVICE\tDESCRIPTION\tSTATE") + u'\n');
     }
     QJsonArray ports;
     for (int number : table.numbers()) {
         const PortDevice device = *table.device(number);
         const PortAvailability availability = PortAvailability::of(device.path);
         if (options.json) {
-            ports.append(QJsonObject{{QStringLiteral("port"), PortEntryName(number)},
+            ports.append(QJsonObject{{QStringLiteral("port"), portEntryName(number)},
                                      {QStringLiteral("device"), device.path},
                                      {QStringLiteral("description"), device.description},
                                      {QStringLiteral("available"), availability.ok},
@@ -87,13 +87,13 @@ int runPorts(const CliOptions &options)
         }
         const QString description =
             device.description.isEmpty() ? QStringLiteral("-") : device.description;
-        PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n")
-                     .arg(PortEntryName(number), device.path, description, state));
+        printOut(QStringLiteral("%1\t%2\t%3\t%4\n")
+                     .arg(portEntryName(number), device.path, description, state));
     }
     if (options.json) {
         printJson(QJsonDocument(ports));
     } else if (table.numbers().isEmpty()) {
-        PrintError(CliText::tr("the port table is empty: no Devices entry and no serial device"));
+        printError(CliText::tr("the port table is empty: no Devices entry and no serial device"));
     }
     return kExitDone;
 }
@@ -108,11 +108,11 @@ int runStatus(const CliOptions &options, const PortChoice &choice, HeaterSession
     }
     if (options.json) {
         printJson(QJsonDocument(
-            StatusJson(HeaterStatus::answered(*status, QDateTime::currentDateTime()))));
+            statusJson(HeaterStatus::answered(*status, QDateTime::currentDateTime()))));
         return kExitDone;
     }
-    PrintOut(CliText::tr("mode: %1\nsupply voltage: %2 V\nhousing temperature: %3 °C\n")
-                 .arg(ModeText(status->mode), VoltsText(status->rawVoltage))
+    printOut(CliText::tr("mode: %1\nsupply voltage: %2 V\nhousing temperature: %3 °C\n")
+                 .arg(modeText(status->mode), voltsText(status->rawVoltage))
                  .arg(status->housingTemperature));
     return kExitDone;
 }
@@ -126,8 +126,8 @@ int runStartStop(std::uint8_t command, const PortChoice &choice, HeaterSession &
             return reportNoAnswer(choice, session, CliText::tr("start not sent"));
         }
         if (!rule.allowsStart()) {
-            PrintError(CliText::tr("the heater on %1 is in mode %2, not stopped; start not sent")
-                           .arg(choice.name(), ModeText(rule.mode)));
+            printError(CliText::tr("the heater on %1 is in mode %2, not stopped; start not sent")
+                           .arg(choice.name(), modeText(rule.mode)));
             return kExitNotStopped;
         }
     }
@@ -138,7 +138,7 @@ int runStartStop(std::uint8_t command, const PortChoice &choice, HeaterSession &
     if (!mode) {
         return reportNoAnswer(choice, session);
     }
-    PrintOut(CliText::tr("mode: %1\n").arg(ModeText(*mode)));
+    printOut(CliText::tr("mode: %1\n").arg(modeText(*mode)));
     return kExitDone;
 }
 
@@ -152,7 +152,7 @@ void warnUnusable(const HeaterSettingsFile &file)
         const HeaterSetting &setting = kHeaterSettings[i];
         const int value = file.settings[i].value_or(setting.minimum);
         if (value < setting.minimum || value > setting.maximum) {
-            PrintError(CliText::tr("warning: the heater holds %1=%2, outside %3..%4; settings "
+            printError(CliText::tr("warning: the heater holds %1=%2, outside %3..%4; settings "
                                    "set refuses this until it is corrected")
                            .arg(QLatin1String(setting.name))
                            .arg(value)
@@ -161,14 +161,14 @@ void warnUnusable(const HeaterSettingsFile &file)
         }
     }
     if (file.unknownCabinFanCode) {
-        PrintError(CliText::tr("warning: the heater gives the cabin fan mode as %1, neither %2 "
+        printError(CliText::tr("warning: the heater gives the cabin fan mode as %1, neither %2 "
                                "(%3) nor %4 (%5); written as %6=%1, which settings set refuses "
                                "until it is corrected")
                        .arg(*file.unknownCabinFanCode)
-                       .arg(int(CabinFanArgument(CabinFanMode::Above50)))
-                       .arg(QLatin1String(CabinFanModeName(CabinFanMode::Above50)))
-                       .arg(int(CabinFanArgument(CabinFanMode::Constant)))
-                       .arg(QLatin1String(CabinFanModeName(CabinFanMode::Constant)),
+                       .arg(int(cabinFanArgument(CabinFanMode::Above50)))
+                       .arg(QLatin1String(cabinFanModeName(CabinFanMode::Above50)))
+                       .arg(int(cabinFanArgument(CabinFanMode::Constant)))
+                       .arg(QLatin1String(cabinFanModeName(CabinFanMode::Constant)),
                             QLatin1String(kCabinFanSetting.name)));
     }
 }
@@ -179,14 +179,14 @@ int printSettings(const HeaterSettingsFile &file, const QString &what, const Por
     warnUnusable(file);
     const QByteArray text =
         file.format(QStringLiteral("%1 %2, %3")
-                        .arg(what, choice.name(), LocalTimeText(QDateTime::currentDateTime())));
+                        .arg(what, choice.name(), localTimeText(QDateTime::currentDateTime())));
     if (fileName.isEmpty() || fileName == kStandardStream) {
-        PrintOutBytes(text);
+        printOutBytes(text);
         return kExitDone;
     }
     QString error;
-    if (!SaveAtomically(fileName, text, &error)) {
-        PrintError(CliText::tr("cannot write %1: %2").arg(fileName, error));
+    if (!saveAtomically(fileName, text, &error)) {
+        printError(CliText::tr("cannot write %1: %2").arg(fileName, error));
         return kExitUsage;
     }
     return kExitDone;
@@ -208,13 +208,13 @@ void reportBadLines(const QString &shownName, const QList<HeaterSettingsFile::Er
     QStringList lines;
     for (const HeaterSettingsFile::Error &error : errors) {
         if (error.line == 0) {
-            PrintError(CliText::tr("%1: %2; nothing sent").arg(shownName, error.message));
+            printError(CliText::tr("%1: %2; nothing sent").arg(shownName, error.message));
             return;
         }
-        PrintError(QStringLiteral("%1:%2: %3").arg(shownName).arg(error.line).arg(error.message));
+        printError(QStringLiteral("%1:%2: %3").arg(shownName).arg(error.line).arg(error.message));
         lines.append(QString::number(error.line));
     }
-    PrintError(CliText::tr("%1: nothing sent; lines that cannot be used: %2")
+    printError(CliText::tr("%1: nothing sent; lines that cannot be used: %2")
                    .arg(shownName, lines.join(QStringLiteral(", "))));
 }
 
@@ -242,7 +242,7 @@ std::optional<HeaterSettingsFile> loadSettingsFile(const QString &fileName)
     QString readError;
     const std::optional<QByteArray> text = readSettingsInput(fileName, standardInput, &readError);
     if (!text) {
-        PrintError(CliText::tr("cannot read %1: %2").arg(shownName, readError));
+        printError(CliText::tr("cannot read %1: %2").arg(shownName, readError));
         return std::nullopt;
     }
     const auto parsed = HeaterSettingsFile::parseEveryLine(*text);
@@ -262,7 +262,7 @@ int runSettingsSet(const HeaterSettingsFile &file, const PortChoice &choice, Hea
     case Result::NoAnswer:
         return reportNoAnswer(choice, session, CliText::tr("nothing stored"));
     case Result::Mismatch:
-        PrintError(CliText::tr("the heater answered %1 with %2, not %3 as sent; nothing stored")
+        printError(CliText::tr("the heater answered %1 with %2, not %3 as sent; nothing stored")
                        .arg(QLatin1String(written.name))
                        .arg(written.answer)
                        .arg(written.sent));
@@ -309,7 +309,7 @@ int runWithHeater(const CliOptions &options)
         }
     }
     if (options.command == CliCommand::Reset && !options.yes) {
-        PrintError(CliText::tr("reset replaces the heater's current and stored settings with "
+        printError(CliText::tr("reset replaces the heater's current and stored settings with "
                                "its factory settings and cannot be undone; back them up "
                                "with \"settings get FILE\", then run \"reset --yes\""));
         return kExitUsage;
@@ -319,7 +319,7 @@ int runWithHeater(const CliOptions &options)
     HeaterSession session;
     int failure = kExitPort;
     const std::optional<PortChoice> choice =
-        OpenChosenPort(options, trace, session.port(), &failure);
+        openChosenPort(options, trace, session.port(), &failure);
     if (!choice) {
         return failure;
     }
@@ -346,27 +346,27 @@ int runWithHeater(const CliOptions &options)
         }
         return int(kExitUsage);
     }();
-    return CheckTrace(trace, options.traceFile, status);
+    return checkTrace(trace, options.traceFile, status);
 }
 
 } // namespace
 
-int CheckTrace(FrameTrace &trace, const QString &path, int status)
+int checkTrace(FrameTrace &trace, const QString &path, int status)
 {
     trace.flush();
     const QString failure = trace.failure();
     if (failure.isEmpty()) {
         return status;
     }
-    PrintError(QStringLiteral("cannot write the trace file %1: %2; the trace is incomplete")
+    printError(QStringLiteral("cannot write the trace file %1: %2; the trace is incomplete")
                    .arg(path, failure));
     return status == kExitDone ? int(kExitUsage) : status;
 }
 
-std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &trace,
+std::optional<PortChoice> openChosenPort(const CliOptions &options, FrameTrace &trace,
                                          PortUnit &port, int *failure)
 {
-    std::optional<PortChoice> choice = ChoosePortWithTrace(options, trace, port, failure);
+    std::optional<PortChoice> choice = choosePortWithTrace(options, trace, port, failure);
     if (choice && !choice->open(port)) {
         *failure = kExitPort;
         return std::nullopt;
@@ -374,7 +374,7 @@ std::optional<PortChoice> OpenChosenPort(const CliOptions &options, FrameTrace &
     return choice;
 }
 
-std::optional<PortChoice> ChoosePortWithTrace(const CliOptions &options, FrameTrace &trace,
+std::optional<PortChoice> choosePortWithTrace(const CliOptions &options, FrameTrace &trace,
                                               PortUnit &port, int *failure)
 {
     std::optional<PortChoice> choice = PortChoice::fromOptions(options, failure);
@@ -384,7 +384,7 @@ std::optional<PortChoice> ChoosePortWithTrace(const CliOptions &options, FrameTr
     if (!options.traceFile.isEmpty()) {
         QString error;
         if (!trace.open(options.traceFile, &error)) {
-            PrintError(
+            printError(
                 CliText::tr("cannot open the trace file %1: %2").arg(options.traceFile, error));
             *failure = kExitUsage;
             return std::nullopt;
@@ -394,7 +394,7 @@ std::optional<PortChoice> ChoosePortWithTrace(const CliOptions &options, FrameTr
     return choice;
 }
 
-int RunCli(const CliOptions &options)
+int runCli(const CliOptions &options)
 {
     if (options.command == CliCommand::Ports) {
         return runPorts(options);

@@ -21,7 +21,7 @@ void keep(QTranslator *translator)
 
 } // namespace
 
-QString LanguageOptionValue(const QStringList &arguments)
+QString languageOptionValue(const QStringList &arguments)
 {
     QString value;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -39,30 +39,30 @@ QString LanguageOptionValue(const QStringList &arguments)
     return value;
 }
 
-QString ChooseCliLanguage(const QString &optionValue)
+QString chooseCliLanguage(const QString &optionValue)
 {
-    if (const QString given = LanguageCode(optionValue); !given.isEmpty()) {
+    if (const QString given = languageCode(optionValue); !given.isEmpty()) {
         return given;
     }
-    if (const QString chosen = LanguageCode(UserSettings::language().value_or(QString()));
+    if (const QString chosen = languageCode(UserSettings::language().value_or(QString()));
         !chosen.isEmpty()) {
         return chosen;
     }
-    return LocaleLanguage();
+    return localeLanguage();
 }
 
-void InstallCliLanguage(QCoreApplication &app, const QString &language)
+void installCliLanguage(QCoreApplication &app, const QString &language)
 {
-    RemoveCliLanguage(app);
+    removeCliLanguage(app);
     if (language == kEnglish) {
-        keep(InstallProgramTranslation(app, QStringLiteral("calvento_en")));
+        keep(installProgramTranslation(app, QStringLiteral("calvento_en")));
         return;
     }
-    keep(InstallProgramTranslation(app, QStringLiteral("calvento_cli_bg")));
-    keep(InstallQtBulgarian(app));
+    keep(installProgramTranslation(app, QStringLiteral("calvento_cli_bg")));
+    keep(installQtBulgarian(app));
 }
 
-void RemoveCliLanguage(QCoreApplication &app)
+void removeCliLanguage(QCoreApplication &app)
 {
     for (QTranslator *translator : app.findChildren<QTranslator *>(kTranslatorName)) {
         QCoreApplication::removeTranslator(translator);

@@ -12,16 +12,16 @@ class QCoreApplication;
 
 // The value of the last --language among the arguments, the program's name first; empty when
 // none is given. Read before the command line itself, so that its errors are in the language.
-QString LanguageOptionValue(const QStringList &arguments);
+QString languageOptionValue(const QStringList &arguments);
 
 // "bg" or "en" for the value of --language; a value that names neither is left to the command
 // line to refuse, and the settings file and the locale decide meanwhile.
-QString ChooseCliLanguage(const QString &optionValue);
+QString chooseCliLanguage(const QString &optionValue);
 
 // Installs the texts of the language into the application. The wire's texts are written in
 // Bulgarian and calvento-cli's own in English, so either language takes one translation; Qt's
 // own texts (the help's headings, the parser's errors) follow in Bulgarian where Qt has them.
-void InstallCliLanguage(QCoreApplication &app, const QString &language);
+void installCliLanguage(QCoreApplication &app, const QString &language);
 
 // Takes the translations out again, for a program that keeps its own language (serve).
-void RemoveCliLanguage(QCoreApplication &app);
+void removeCliLanguage(QCoreApplication &app);

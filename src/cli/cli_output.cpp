@@ -10,15 +10,15 @@
 #include <unistd.h>
 #endif
 
-void PrintOutBytes(const QByteArray &bytes)
+void printOutBytes(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
-void PrintOut(const QString &text)
+void printOut(const QString &text)
 {
-    PrintOutBytes(text.toUtf8());
+    printOutBytes(text.toUtf8());
 }
 
 namespace {
@@ -28,14 +28,14 @@ bool g_progressLineOpen = false;
 
 } // namespace
 
-void ShowProgressLine(const QByteArray &text)
+void showProgressLine(const QByteArray &text)
 {
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
     std::fflush(stderr);
     g_progressLineOpen = true;
 }
 
-void CloseProgressLine(const char *ending)
+void closeProgressLine(const char *ending)
 {
     if (!g_progressLineOpen) {
         return;
@@ -45,16 +45,16 @@ void CloseProgressLine(const char *ending)
     g_progressLineOpen = false;
 }
 
-void PrintError(const QString &message)
+void printError(const QString &message)
 {
     // The step under way stays in view above the message that ends it.
-    CloseProgressLine("\n");
+    closeProgressLine("\n");
     const QByteArray line = QStringLiteral("calvento-cli: %1\n").arg(message).toUtf8();
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
     std::fflush(stderr);
 }
 
-bool StandardErrorIsTerminal()
+bool standardErrorIsTerminal()
 {
 #ifdef Q_OS_WIN
     return _isatty(_fileno(stderr)) != 0;
@@ -63,7 +63,7 @@ bool StandardErrorIsTerminal()
 #endif
 }
 
-QString VoltsText(std::uint8_t raw)
+QString voltsText(std::uint8_t raw)
 {
-    return FormatGeneral(SupplyVolts(raw), QLocale::c());
+    return formatGeneral(supplyVolts(raw), QLocale::c());
 }

@@ -82,8 +82,8 @@ void Monitor::waitForLine()
     if (m_lineUp || m_stopRequested) {
         return;
     }
-    PrintError(CliText::tr("%1: the line is gone; waiting for it")
-                   .arg(LocalTimeText(QDateTime::currentDateTime())));
+    printError(CliText::tr("%1: the line is gone; waiting for it")
+                   .arg(localTimeText(QDateTime::currentDateTime())));
     QEventLoop loop;
     m_waiting = &loop;
     while (!m_lineUp && !m_stopRequested) {
@@ -91,34 +91,34 @@ void Monitor::waitForLine()
     }
     m_waiting = nullptr;
     if (m_lineUp) {
-        PrintError(
-            CliText::tr("%1: the line is back").arg(LocalTimeText(QDateTime::currentDateTime())));
+        printError(
+            CliText::tr("%1: the line is back").arg(localTimeText(QDateTime::currentDateTime())));
     }
 }
 
 void Monitor::printRow(const QDateTime &time, const std::optional<HeaterReadings> &status)
 {
-    const QString when = LocalTimeText(time);
+    const QString when = localTimeText(time);
     if (m_options.csv) {
         if (!status) {
-            PrintOut(QStringLiteral("%1,,%2,%3,,\n").arg(when, kNoAnswerKey, csvField(noAnswer())));
+            printOut(QStringLiteral("%1,,%2,%3,,\n").arg(when, kNoAnswerKey, csvField(noAnswer())));
             return;
         }
-        const char *key = HeaterModeKey(status->mode);
-        PrintOut(QStringLiteral("%1,%2,%3,%4,%5,%6\n")
+        const char *key = heaterModeKey(status->mode);
+        printOut(QStringLiteral("%1,%2,%3,%4,%5,%6\n")
                      .arg(when)
                      .arg(status->mode)
                      .arg(key ? QLatin1String(key) : QLatin1String(),
-                          csvField(HeaterModeName(status->mode)), VoltsText(status->rawVoltage))
+                          csvField(heaterModeName(status->mode)), voltsText(status->rawVoltage))
                      .arg(status->housingTemperature));
         return;
     }
     if (!status) {
-        PrintOut(QStringLiteral("%1  %2\n").arg(when, noAnswer()));
+        printOut(QStringLiteral("%1  %2\n").arg(when, noAnswer()));
         return;
     }
-    PrintOut(CliText::tr("%1  mode %2  %3 V  %4 °C\n")
-                 .arg(when, ModeText(status->mode), VoltsText(status->rawVoltage))
+    printOut(CliText::tr("%1  mode %2  %3 V  %4 °C\n")
+                 .arg(when, modeText(status->mode), voltsText(status->rawVoltage))
                  .arg(status->housingTemperature));
 }
 
@@ -127,7 +127,7 @@ int Monitor::run()
     StopSignals stopSignals;
     connect(&stopSignals, &StopSignals::stopRequested, this, &Monitor::requestStop);
     if (m_options.csv) {
-        PrintOut(QString::fromLatin1(kCsvHeader));
+        printOut(QString::fromLatin1(kCsvHeader));
     }
     const qint64 intervalMs = std::llround(m_options.intervalSeconds * 1000.0);
     QDateTime due = QDateTime::currentDateTime();

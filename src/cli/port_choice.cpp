@@ -14,10 +14,10 @@ namespace {
 
 std::optional<PortChoice> fromTable(const QString &entry, int *failure)
 {
-    const QString canonical = PortEntryName(PortNumberOf(entry));
+    const QString canonical = portEntryName(portNumberOf(entry));
     const std::optional<PortDevice> device = PortTable::load().device(canonical);
     if (!device) {
-        PrintError(CliText::tr("%1 is not in the port table: no Devices entry and no serial "
+        printError(CliText::tr("%1 is not in the port table: no Devices entry and no serial "
                                "device has that number (calvento-cli ports lists them)")
                        .arg(canonical));
         *failure = kExitPort;
@@ -62,7 +62,7 @@ PortDiagnosis diagnose(const QString &device, QSerialPort::SerialPortError error
 
 } // namespace
 
-QString PortFailureName(PortFailure kind)
+QString portFailureName(PortFailure kind)
 {
     return stateOf(kind).first;
 }
@@ -81,8 +81,8 @@ std::optional<PortChoice> PortChoice::fromOptions(const CliOptions &options, int
         return fromTable(options.portEntry, failure);
     }
     const std::optional<QString> remembered = UserSettings::port();
-    if (!remembered || PortNumberOf(*remembered) == 0) {
-        PrintError(CliText::tr("no port given and none remembered by the tool; name one with "
+    if (!remembered || portNumberOf(*remembered) == 0) {
+        printError(CliText::tr("no port given and none remembered by the tool; name one with "
                                "--port COMn or --device PATH"));
         *failure = kExitPort;
         return std::nullopt;
@@ -96,7 +96,7 @@ bool PortChoice::open(PortUnit &port) const
     if (tryOpen(port, &diagnosis)) {
         return true;
     }
-    PrintError(CliText::tr("cannot open %1\n%2").arg(name(), diagnosis.text()));
+    printError(CliText::tr("cannot open %1\n%2").arg(name(), diagnosis.text()));
     return false;
 }
 

@@ -30,7 +30,7 @@ struct PortChoice
 };
 
 // "no permission", "in use", "stale lock", "not a serial device", "missing" or "cannot open".
-QString PortFailureName(PortFailure kind);
+QString portFailureName(PortFailure kind);
 
 // Whether a device of the port table can be opened right now, as the ports command lists it.
 struct PortAvailability

@@ -9,7 +9,7 @@ constexpr char kWipeLine[] = "\r\033[K";
 
 } // namespace
 
-Progress::Progress() : m_enabled(StandardErrorIsTerminal()) {}
+Progress::Progress() : m_enabled(standardErrorIsTerminal()) {}
 
 Progress::~Progress()
 {
@@ -21,7 +21,7 @@ void Progress::show(const QString &text)
     if (!m_enabled) {
         return;
     }
-    ShowProgressLine(kWipeLine + text.toUtf8() + " ...");
+    showProgressLine(kWipeLine + text.toUtf8() + " ...");
     m_shown = true;
 }
 
@@ -30,6 +30,6 @@ void Progress::clear()
     if (!m_shown) {
         return;
     }
-    CloseProgressLine(kWipeLine);
+    closeProgressLine(kWipeLine);
     m_shown = false;
 }

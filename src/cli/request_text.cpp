@@ -13,10 +13,10 @@ QString withCode(const QString &words, std::uint8_t code)
 // The settings' reads and writes, named after the setting.
 std::optional<QString> settingWords(std::uint8_t code)
 {
-    if (const auto index = SettingIndexOfWrite(code)) {
+    if (const auto index = settingIndexOfWrite(code)) {
         return CliText::tr("the write of %1").arg(QLatin1String(kHeaterSettings[*index].name));
     }
-    if (const auto index = SettingIndexOfRead(code)) {
+    if (const auto index = settingIndexOfRead(code)) {
         return CliText::tr("the read of %1").arg(QLatin1String(kHeaterSettings[*index].name));
     }
     if (code == kCabinFanSetting.writeCode) {
@@ -30,7 +30,7 @@ std::optional<QString> settingWords(std::uint8_t code)
 
 } // namespace
 
-QString RequestText(std::uint8_t code)
+QString requestText(std::uint8_t code)
 {
     if (const std::optional<QString> words = settingWords(code)) {
         return withCode(*words, code);

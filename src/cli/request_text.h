@@ -6,4 +6,4 @@
 // What a command code asks of the heater, in words and with its code, for the messages:
 // "the mode read (code 50)", "the write of fuel_ignition (code 64)". A setting is named as the
 // settings file names it.
-QString RequestText(std::uint8_t code);
+QString requestText(std::uint8_t code);

@@ -26,7 +26,7 @@ QString elideLongWords(const QString &text, const QFontMetrics &metrics, int wid
     return lines.join(u'\n');
 }
 
-void SetDialogHint(QDialog *dialog, QLabel *hint, const QSize &baseSize, const QString &text)
+void setDialogHint(QDialog *dialog, QLabel *hint, const QSize &baseSize, const QString &text)
 {
     const int width = baseSize.width() - 2 * kHintMargin;
     const QString shown = elideLongWords(text, hint->fontMetrics(), width);

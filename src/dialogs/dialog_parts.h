@@ -15,14 +15,14 @@ inline constexpr int kDialogTextPixels = 21;
 inline constexpr int kDialogWindowPixels = 11;
 inline constexpr int kDialogMargin = 12;
 
-inline QFont DialogWindowFont()
+inline QFont dialogWindowFont()
 {
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(kDialogWindowPixels);
     return font;
 }
 
-inline QFont DialogLabelFont()
+inline QFont dialogLabelFont()
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(kDialogTextPixels);
@@ -30,7 +30,7 @@ inline QFont DialogLabelFont()
     return font;
 }
 
-inline QFont DialogButtonFont()
+inline QFont dialogButtonFont()
 {
     const QString black = QStringLiteral("Arial Black");
     QFont font(QFontDatabase::hasFamily(black) ? black : QStringLiteral("Arial"));
@@ -64,12 +64,12 @@ protected:
 
 // A label at its place with at least its designed size, grown where the installed font runs
 // wider than the one the layout was drawn with, but never closer than kDialogMargin to the
-// dialog's right edge; a text still wider gets a smaller font (FitTexts), so it is never cut.
-inline QLabel *MakeDialogLabel(QWidget *dialog, const QString &text, const QRect &box)
+// dialog's right edge; a text still wider gets a smaller font (fitTexts), so it is never cut.
+inline QLabel *makeDialogLabel(QWidget *dialog, const QString &text, const QRect &box)
 {
     auto *label = new QLabel(text, dialog);
     label->setObjectName(QStringLiteral("Label1"));
-    label->setFont(DialogLabelFont());
+    label->setFont(dialogLabelFont());
     const QSize grown = box.size().expandedTo(label->sizeHint());
     const int room = qMax(box.width(), dialog->width() - box.left() - kDialogMargin);
     label->setGeometry(QRect(box.topLeft(), QSize(qMin(grown.width(), room), grown.height())));
@@ -77,11 +77,11 @@ inline QLabel *MakeDialogLabel(QWidget *dialog, const QString &text, const QRect
 }
 
 // The OK button ("ОК" in Cyrillic letters), which closes its dialog with the result OK.
-inline QPushButton *MakeOkButton(QDialog *dialog, const QRect &box)
+inline QPushButton *makeOkButton(QDialog *dialog, const QRect &box)
 {
     auto *button = new QPushButton(QCoreApplication::translate("Dialogs", "ОК"), dialog);
     button->setObjectName(QStringLiteral("Button1"));
-    button->setFont(DialogButtonFont());
+    button->setFont(dialogButtonFont());
     button->setGeometry(box);
     button->setDefault(true);
     QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -92,7 +92,7 @@ inline QPushButton *MakeOkButton(QDialog *dialog, const QRect &box)
 // refused and how to get access). Hidden while empty; the dialog grows to hold it.
 inline constexpr int kHintPixels = 12;
 
-inline QLabel *MakeHintLabel(QDialog *dialog)
+inline QLabel *makeHintLabel(QDialog *dialog)
 {
     auto *label = new QLabel(dialog);
     label->setObjectName(QStringLiteral("HintLabel"));
@@ -112,4 +112,4 @@ QString elideLongWords(const QString &text, const QFontMetrics &metrics, int wid
 
 // Shows the note under the OK button, as tall as its wrapped lines need, and grows the dialog
 // to hold it. The whole text goes to the tooltip when a word had to be elided.
-void SetDialogHint(QDialog *dialog, QLabel *hint, const QSize &baseSize, const QString &text);
+void setDialogHint(QDialog *dialog, QLabel *hint, const QSize &baseSize, const QString &text);

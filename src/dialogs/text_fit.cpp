@@ -14,20 +14,20 @@ constexpr int kSmallestPixels = 8;
 const char *const kDesignedPixels = "calventoDesignedPixels";
 const char *const kFitterName = "calventoLabelFitter";
 
-int TextWidth(const QFontMetrics &metrics, const QString &line)
+int textWidth(const QFontMetrics &metrics, const QString &line)
 {
     // An italic or bold glyph may reach past its advance.
     return qMax(metrics.horizontalAdvance(line), metrics.tightBoundingRect(line).right() + 1);
 }
 
-bool LabelFits(const QLabel &label)
+bool labelFits(const QLabel &label)
 {
     const QFontMetrics metrics(label.font());
     const QRect box = label.contentsRect().marginsRemoved(
         QMargins(label.margin(), label.margin(), label.margin(), label.margin()));
     const QStringList lines = label.text().split(QLatin1Char('\n'));
     for (const QString &line : lines) {
-        if (TextWidth(metrics, line) > box.width()) {
+        if (textWidth(metrics, line) > box.width()) {
             return false;
         }
     }
@@ -37,11 +37,11 @@ bool LabelFits(const QLabel &label)
            metrics.height() + (lines.size() - 1) * metrics.lineSpacing() <= box.height();
 }
 
-bool Fits(QWidget *widget)
+bool textFits(QWidget *widget)
 {
     widget->ensurePolished();
     if (auto *label = qobject_cast<QLabel *>(widget)) {
-        return label->wordWrap() || label->text().isEmpty() || LabelFits(*label);
+        return label->wordWrap() || label->text().isEmpty() || labelFits(*label);
     }
     if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         const QSize needed = button->sizeHint();
@@ -50,7 +50,7 @@ bool Fits(QWidget *widget)
     if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
         // The title sits inside the frame's rounded border, indented from its left edge.
         constexpr int kTitleMargins = 40;
-        return TextWidth(QFontMetrics(frame->font()), frame->title()) + kTitleMargins <=
+        return textWidth(QFontMetrics(frame->font()), frame->title()) + kTitleMargins <=
                frame->width();
     }
     if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
@@ -60,13 +60,13 @@ bool Fits(QWidget *widget)
     return true;
 }
 
-bool IsFitted(const QWidget *widget)
+bool isFitted(const QWidget *widget)
 {
     return qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractButton *>(widget) ||
            qobject_cast<const QGroupBox *>(widget) || qobject_cast<const QTabBar *>(widget);
 }
 
-void SetPixels(QWidget *widget, int pixels)
+void setPixels(QWidget *widget, int pixels)
 {
     QFont font = widget->font();
     if (font.pixelSize() != pixels) {
@@ -76,7 +76,7 @@ void SetPixels(QWidget *widget, int pixels)
 }
 
 // Starts from the designed size each time, so a shorter text gets its full size back.
-void Fit(QWidget *widget)
+void fitText(QWidget *widget)
 {
     if (widget->font().pixelSize() <= 0) {
         return; // a font given in points is left as it is
@@ -87,9 +87,9 @@ void Fit(QWidget *widget)
         widget->setProperty(kDesignedPixels, designed);
     }
     int pixels = designed.toInt();
-    SetPixels(widget, pixels);
-    while (pixels > kSmallestPixels && !Fits(widget)) {
-        SetPixels(widget, --pixels);
+    setPixels(widget, pixels);
+    while (pixels > kSmallestPixels && !textFits(widget)) {
+        setPixels(widget, --pixels);
     }
 }
 
@@ -104,7 +104,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            Fit(static_cast<QWidget *>(watched));
+            fitText(static_cast<QWidget *>(watched));
         }
         return QObject::eventFilter(watched, event);
     }
@@ -112,7 +112,7 @@ protected:
 
 // Sizes come from the layouts only when they run; the tab bar is measured against the tab
 // widget's final width, so run them now, outside in.
-void ActivateLayouts(QWidget *root)
+void activateLayouts(QWidget *root)
 {
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
@@ -125,9 +125,9 @@ void ActivateLayouts(QWidget *root)
 
 } // namespace
 
-void FitTexts(QWidget *root)
+void fitTexts(QWidget *root)
 {
-    ActivateLayouts(root);
+    activateLayouts(root);
     QObject *fitter =
         root->findChild<QObject *>(QLatin1String(kFitterName), Qt::FindDirectChildrenOnly);
     if (!fitter) {
@@ -137,10 +137,10 @@ void FitTexts(QWidget *root)
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     for (QWidget *widget : widgets) {
-        if (!IsFitted(widget)) {
+        if (!isFitted(widget)) {
             continue;
         }
-        Fit(widget);
+        fitText(widget);
         if (qobject_cast<QLabel *>(widget) && widget->property(kDesignedPixels).isValid()) {
             widget->removeEventFilter(fitter);
             widget->installEventFilter(fitter);

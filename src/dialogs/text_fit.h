@@ -8,4 +8,4 @@ class QWidget;
 // A text that fits keeps its designed font, so with the fonts the window was drawn for
 // nothing changes. Labels are fitted again whenever they are painted, so a text written later
 // (the status line, the unit labels) fits as well.
-void FitTexts(QWidget *root);
+void fitTexts(QWidget *root);

@@ -13,17 +13,17 @@ TForm2::TForm2(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(tr("Конфигурация"));
     setFixedSize(266, 187);
-    setFont(DialogWindowFont());
+    setFont(dialogWindowFont());
 
     // Created first, OK leads the tab order and takes the focus when the dialog opens.
-    Button1 = MakeOkButton(this, QRect(88, 136, 89, 33));
+    Button1 = makeOkButton(this, QRect(88, 136, 89, 33));
 
-    Label1 = MakeDialogLabel(this, tr("PORT"), QRect(24, 65, 58, 24));
+    Label1 = makeDialogLabel(this, tr("PORT"), QRect(24, 65, 58, 24));
 
     // A pick-only list: a port name cannot be typed.
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setFont(DialogLabelFont());
+    ComboBox1->setFont(dialogLabelFont());
     ComboBox1->setEditable(false);
     ComboBox1->addItem(QStringLiteral("COM1"));
     ComboBox1->setCurrentIndex(0);
@@ -38,7 +38,7 @@ TForm2::TForm2(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
     DeviceLabel->setFont(small);
     DeviceLabel->setTextFormat(Qt::PlainText);
     DeviceLabel->setGeometry(16, 96, 234, 36);
-    FitTexts(this);
+    fitTexts(this);
 }
 
 void TForm2::setPorts(const QStringList &entries)

@@ -14,15 +14,15 @@ TForm3::TForm3(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(tr("Грешка"));
     setFixedSize(kBaseSize);
-    setFont(DialogWindowFont());
+    setFont(dialogWindowFont());
 
-    Label1 = MakeDialogLabel(this, tr("НЕ Е НАМЕРЕН ПОРТ"), QRect(48, 65, 220, 24));
-    Button1 = MakeOkButton(this, QRect(120, 136, 89, 33));
-    HintLabel = MakeHintLabel(this);
-    FitTexts(this);
+    Label1 = makeDialogLabel(this, tr("НЕ Е НАМЕРЕН ПОРТ"), QRect(48, 65, 220, 24));
+    Button1 = makeOkButton(this, QRect(120, 136, 89, 33));
+    HintLabel = makeHintLabel(this);
+    fitTexts(this);
 }
 
 void TForm3::setHint(const QString &text)
 {
-    SetDialogHint(this, HintLabel, kBaseSize, text);
+    setDialogHint(this, HintLabel, kBaseSize, text);
 }

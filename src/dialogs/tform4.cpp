@@ -16,14 +16,14 @@ TForm4::TForm4(QWidget *parent) : OkOnlyDialog(parent, kDialogFlags)
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(tr("Грешка"));
     setFixedSize(kBaseSize);
-    setFont(DialogWindowFont());
+    setFont(dialogWindowFont());
 
-    Label1 = MakeDialogLabel(this, tr("ГРЕШКА ПРИ ОТВАРЯНЕТО НА ПОРТА"), QRect(32, 49, 399, 24));
-    Button1 = MakeOkButton(this, QRect(192, 112, 89, 33));
+    Label1 = makeDialogLabel(this, tr("ГРЕШКА ПРИ ОТВАРЯНЕТО НА ПОРТА"), QRect(32, 49, 399, 24));
+    Button1 = makeOkButton(this, QRect(192, 112, 89, 33));
 
     centreOnScreen();
-    HintLabel = MakeHintLabel(this);
-    FitTexts(this);
+    HintLabel = makeHintLabel(this);
+    fitTexts(this);
 }
 
 // Unlike the other dialogs this one stands in the middle of the screen, not over the main
@@ -37,6 +37,6 @@ void TForm4::centreOnScreen()
 
 void TForm4::setHint(const QString &text)
 {
-    SetDialogHint(this, HintLabel, kBaseSize, text);
+    setDialogHint(this, HintLabel, kBaseSize, text);
     centreOnScreen();
 }

@@ -5,7 +5,7 @@
 
 static_assert(kHeaterModeKeys.size() == kModePurge + 1, "one key for every named mode");
 
-const QStringList &ModeKeys()
+const QStringList &modeKeys()
 {
     static const QStringList keys = [] {
         QStringList named;
@@ -18,14 +18,14 @@ const QStringList &ModeKeys()
     return keys;
 }
 
-QString ModeKey(std::uint8_t mode)
+QString modeKey(std::uint8_t mode)
 {
-    const QStringList &keys = ModeKeys();
+    const QStringList &keys = modeKeys();
     return keys.at(std::min<qsizetype>(mode, keys.size() - 1));
 }
 
-QString ModeText(std::uint8_t mode)
+QString modeText(std::uint8_t mode)
 {
-    const QString name = HeaterModeName(mode);
+    const QString name = heaterModeName(mode);
     return name.isEmpty() ? QString::number(mode) : QStringLiteral("%1 %2").arg(mode).arg(name);
 }

@@ -47,9 +47,9 @@ std::optional<HeaterSettingsFile> HeaterSession::readSettings(SessionProgress &p
     if (!fanMode) {
         return std::nullopt;
     }
-    file.cabinFan = CabinFanModeOf(*fanMode);
-    if (*fanMode != CabinFanArgument(CabinFanMode::Above50) &&
-        *fanMode != CabinFanArgument(CabinFanMode::Constant)) {
+    file.cabinFan = cabinFanModeOf(*fanMode);
+    if (*fanMode != cabinFanArgument(CabinFanMode::Above50) &&
+        *fanMode != cabinFanArgument(CabinFanMode::Constant)) {
         file.unknownCabinFanCode = *fanMode;
     }
     progress.clear();
@@ -80,9 +80,9 @@ QList<SettingWrite> writesOf(const HeaterSettingsFile &file)
     if (file.cabinFan) {
         // The mode is read back as zero or nonzero; an answer means the same mode that way.
         writes.append({kCabinFanSetting.name, kCabinFanSetting.writeCode,
-                       CabinFanArgument(*file.cabinFan),
+                       cabinFanArgument(*file.cabinFan),
                        [](std::uint8_t sent, std::uint8_t answer) {
-                           return CabinFanModeOf(answer) == CabinFanModeOf(sent);
+                           return cabinFanModeOf(answer) == cabinFanModeOf(sent);
                        }});
     }
     return writes;

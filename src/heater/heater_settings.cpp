@@ -19,12 +19,12 @@ template <typename Matches> std::optional<std::size_t> findSetting(Matches match
 
 } // namespace
 
-const char *CabinFanModeName(CabinFanMode mode)
+const char *cabinFanModeName(CabinFanMode mode)
 {
     return mode == CabinFanMode::Above50 ? kAbove50Name : kConstantName;
 }
 
-std::optional<CabinFanMode> CabinFanModeFromName(QStringView name)
+std::optional<CabinFanMode> cabinFanModeFromName(QStringView name)
 {
     if (name == QLatin1String(kAbove50Name)) {
         return CabinFanMode::Above50;
@@ -35,17 +35,17 @@ std::optional<CabinFanMode> CabinFanModeFromName(QStringView name)
     return std::nullopt;
 }
 
-std::optional<std::size_t> SettingIndexOfWrite(std::uint8_t code)
+std::optional<std::size_t> settingIndexOfWrite(std::uint8_t code)
 {
     return findSetting([code](const HeaterSetting &s) { return s.writeCode == code; });
 }
 
-std::optional<std::size_t> SettingIndexOfRead(std::uint8_t code)
+std::optional<std::size_t> settingIndexOfRead(std::uint8_t code)
 {
     return findSetting([code](const HeaterSetting &s) { return s.readCode == code; });
 }
 
-std::optional<std::size_t> SettingIndexOfName(QStringView name)
+std::optional<std::size_t> settingIndexOfName(QStringView name)
 {
     return findSetting([name](const HeaterSetting &s) { return name == QLatin1String(s.name); });
 }

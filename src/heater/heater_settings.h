@@ -63,21 +63,21 @@ struct CabinFanSetting
 inline constexpr CabinFanSetting kCabinFanSetting = {"cabin_fan", cmdSetCabinFanMode,
                                                      cmdGetCabinFanMode, CabinFanMode::Constant};
 
-constexpr std::uint8_t CabinFanArgument(CabinFanMode mode)
+constexpr std::uint8_t cabinFanArgument(CabinFanMode mode)
 {
     return mode == CabinFanMode::Above50 ? 255 : 0;
 }
 
-constexpr CabinFanMode CabinFanModeOf(std::uint8_t readValue)
+constexpr CabinFanMode cabinFanModeOf(std::uint8_t readValue)
 {
     return readValue != 0 ? CabinFanMode::Above50 : CabinFanMode::Constant;
 }
 
 // The mode's name in a settings file: "above50" or "constant".
-const char *CabinFanModeName(CabinFanMode mode);
-std::optional<CabinFanMode> CabinFanModeFromName(QStringView name);
+const char *cabinFanModeName(CabinFanMode mode);
+std::optional<CabinFanMode> cabinFanModeFromName(QStringView name);
 
 // The row of a write code, a read code or a settings-file name; nothing when none has it.
-std::optional<std::size_t> SettingIndexOfWrite(std::uint8_t code);
-std::optional<std::size_t> SettingIndexOfRead(std::uint8_t code);
-std::optional<std::size_t> SettingIndexOfName(QStringView name);
+std::optional<std::size_t> settingIndexOfWrite(std::uint8_t code);
+std::optional<std::size_t> settingIndexOfRead(std::uint8_t code);
+std::optional<std::size_t> settingIndexOfName(QStringView name);

@@ -54,12 +54,12 @@ struct LineReader
 
     std::optional<QString> takeCabinFan(QStringView value, int line)
     {
-        const std::optional<CabinFanMode> mode = CabinFanModeFromName(value);
+        const std::optional<CabinFanMode> mode = cabinFanModeFromName(value);
         if (!mode) {
             return CliText::tr("%1 takes %2 or %3, not \"%4\"")
                 .arg(QLatin1String(kCabinFanSetting.name),
-                     QLatin1String(CabinFanModeName(CabinFanMode::Above50)),
-                     QLatin1String(CabinFanModeName(CabinFanMode::Constant)), value);
+                     QLatin1String(cabinFanModeName(CabinFanMode::Above50)),
+                     QLatin1String(cabinFanModeName(CabinFanMode::Constant)), value);
         }
         file.cabinFan = mode;
         givenOn[kSettingCount] = line;
@@ -77,7 +77,7 @@ struct LineReader
         if (name.isEmpty()) {
             return CliText::tr("no name before \"=\"");
         }
-        const std::optional<std::size_t> index = SettingIndexOfName(name);
+        const std::optional<std::size_t> index = settingIndexOfName(name);
         const bool cabinFan = name == QLatin1String(kCabinFanSetting.name);
         if (!index && !cabinFan) {
             return CliText::tr("unknown setting \"%1\"").arg(name);
@@ -147,7 +147,7 @@ QByteArray HeaterSettingsFile::format(const QString &comment) const
                     .arg(*unknownCabinFanCode);
     } else if (cabinFan) {
         text += QStringLiteral("%1=%2\n").arg(QLatin1String(kCabinFanSetting.name),
-                                              QLatin1String(CabinFanModeName(*cabinFan)));
+                                              QLatin1String(cabinFanModeName(*cabinFan)));
     }
     return text.toUtf8();
 }

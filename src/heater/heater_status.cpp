@@ -61,7 +61,7 @@ void HeaterStatus::setReading(Reading which, std::uint8_t value)
     }
 }
 
-QJsonObject StatusJson(const HeaterStatus &status)
+QJsonObject statusJson(const HeaterStatus &status)
 {
     // Without the link the last readings are history, not the heater's state: they are left
     // out (null) rather than shown as current.
@@ -72,18 +72,18 @@ QJsonObject StatusJson(const HeaterStatus &status)
         state.housingTemperature.reset();
     }
     const QJsonValue modeName =
-        state.mode ? QJsonValue(HeaterModeName(*state.mode)) : QJsonValue(QJsonValue::Null);
-    const QJsonValue volts = state.rawVoltage ? QJsonValue(SupplyVolts(*state.rawVoltage))
+        state.mode ? QJsonValue(heaterModeName(*state.mode)) : QJsonValue(QJsonValue::Null);
+    const QJsonValue volts = state.rawVoltage ? QJsonValue(supplyVolts(*state.rawVoltage))
                                               : QJsonValue(QJsonValue::Null);
-    const QJsonValue modeKey =
-        state.mode ? QJsonValue(ModeKey(*state.mode)) : QJsonValue(QJsonValue::Null);
+    const QJsonValue keyOfMode =
+        state.mode ? QJsonValue(modeKey(*state.mode)) : QJsonValue(QJsonValue::Null);
     const QJsonValue problem =
         state.portProblem.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(state.portProblem);
     return QJsonObject{{QStringLiteral("port_open"), state.portOpen},
                        {QStringLiteral("linked"), state.linked},
                        {QStringLiteral("mode"), optionalNumber(state.mode)},
                        {QStringLiteral("mode_name"), modeName},
-                       {QStringLiteral("mode_key"), modeKey},
+                       {QStringLiteral("mode_key"), keyOfMode},
                        {QStringLiteral("voltage_v"), volts},
                        {QStringLiteral("housing_c"), optionalNumber(state.housingTemperature)},
                        {QStringLiteral("updated"), timeText(state.updated)},
@@ -92,7 +92,7 @@ QJsonObject StatusJson(const HeaterStatus &status)
                        {QStringLiteral("heater"), servedJson(state.heater)}};
 }
 
-QString LocalTimeText(const QDateTime &time)
+QString localTimeText(const QDateTime &time)
 {
     const QDateTime local = time.toLocalTime();
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);

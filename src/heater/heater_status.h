@@ -55,10 +55,10 @@ struct HeaterStatus
 // {"port_open", "linked", "mode", "mode_name", "mode_key", "voltage_v", "housing_c", "updated",
 // "last_reading", "port_problem", "heater": {"node", "port", "device"}}; times are local time
 // in ISO 8601 with their offset from UTC (Z for UTC), to the millisecond. mode_name is the
-// shown name of HeaterModeName; mode_key one of ModeKeys(). port_problem says why the port is
+// shown name of heaterModeName; mode_key one of modeKeys(). port_problem says why the port is
 // not open, null while it is; heater is null when no heater is named. A reading not known is
 // null, and so is every reading while the link is down: they are not current then.
-QJsonObject StatusJson(const HeaterStatus &status);
+QJsonObject statusJson(const HeaterStatus &status);
 
 // Local time in ISO 8601 with its offset from UTC, to the second: 2026-12-18T06:00:00+02:00.
-QString LocalTimeText(const QDateTime &time);
+QString localTimeText(const QDateTime &time);

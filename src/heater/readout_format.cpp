@@ -15,41 +15,41 @@ constexpr int kSignificantDigits = 15;
 
 } // namespace
 
-double RoundToHundredths(double x)
+double roundToHundredths(double x)
 {
     // nearbyint follows the current rounding mode, which is round-to-nearest-even unless
     // someone changed it; std::round would send ties away from zero.
     return std::nearbyint(x * 100.0) / 100.0;
 }
 
-QString FormatGeneral(double v, const QLocale &locale)
+QString formatGeneral(double v, const QLocale &locale)
 {
     QLocale plain = locale;
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
     return plain.toString(v, 'g', kSignificantDigits);
 }
 
-double SupplyVolts(std::uint8_t raw)
+double supplyVolts(std::uint8_t raw)
 {
-    return RoundToHundredths(raw * kVoltsPerStep) + kVoltageOffset;
+    return roundToHundredths(raw * kVoltsPerStep) + kVoltageOffset;
 }
 
-QString SupplyVoltageText(std::uint8_t raw, const QLocale &locale)
+QString supplyVoltageText(std::uint8_t raw, const QLocale &locale)
 {
-    return FormatGeneral(SupplyVolts(raw), locale) + QLatin1Char('v');
+    return formatGeneral(supplyVolts(raw), locale) + QLatin1Char('v');
 }
 
-QString HousingTemperatureText(std::uint8_t value)
+QString housingTemperatureText(std::uint8_t value)
 {
     return QString::number(value) + QLatin1Char('c');
 }
 
-QString FrequencyText(int position, const QLocale &locale)
+QString frequencyText(int position, const QLocale &locale)
 {
-    return FormatGeneral(RoundToHundredths(kPumpBase / position), locale) + QStringLiteral(" Hz");
+    return formatGeneral(roundToHundredths(kPumpBase / position), locale) + QStringLiteral(" Hz");
 }
 
-QString HeaterModeName(std::uint8_t mode)
+QString heaterModeName(std::uint8_t mode)
 {
     static const char *const kNames[] = {
         QT_TRANSLATE_NOOP("Readouts", "СТОП"), QT_TRANSLATE_NOOP("Readouts", "ЗАПАЛВАНЕ"),
@@ -59,17 +59,17 @@ QString HeaterModeName(std::uint8_t mode)
                                     : QString();
 }
 
-QString HeaterModeText(std::uint8_t mode)
+QString heaterModeText(std::uint8_t mode)
 {
     QString text = QCoreApplication::translate("Readouts", "ПЕЧКА РЕЖИМ %1").arg(mode);
-    const QString name = HeaterModeName(mode);
+    const QString name = heaterModeName(mode);
     if (!name.isEmpty()) {
         text += QLatin1Char(' ') + name;
     }
     return text;
 }
 
-QString RunTimeText(int position)
+QString runTimeText(int position)
 {
     return position > kLongestTimedRun ? QCoreApplication::translate("Readouts", "Непрекъснато")
                                        : QCoreApplication::translate("Readouts", "Минути");

@@ -19,7 +19,7 @@ bool writeAll(QSaveFile &file, const QByteArray &bytes)
 
 } // namespace
 
-bool SaveAtomically(const QString &fileName, const QByteArray &bytes, QString *error,
+bool saveAtomically(const QString &fileName, const QByteArray &bytes, QString *error,
                     bool directWriteFallback)
 {
     QSaveFile file(fileName);

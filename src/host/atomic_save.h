@@ -9,5 +9,5 @@
 // QSaveFile would otherwise commit what the disk let through. On failure the system's own
 // words for it go into *error. With directWriteFallback, a folder where no file can be created
 // beside the target lets the bytes go straight into the target (QSaveFile's fallback).
-bool SaveAtomically(const QString &fileName, const QByteArray &bytes, QString *error,
+bool saveAtomically(const QString &fileName, const QByteArray &bytes, QString *error,
                     bool directWriteFallback = false);

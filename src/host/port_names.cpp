@@ -1,11 +1,11 @@
 #include "port_names.h"
 
-QString PortEntryName(int number)
+QString portEntryName(int number)
 {
     return QStringLiteral("COM") + QString::number(number);
 }
 
-int PortNumberOf(const QString &entry)
+int portNumberOf(const QString &entry)
 {
     if (!entry.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) || entry.size() < 4) {
         return 0;
@@ -24,10 +24,10 @@ int PortNumberOf(const QString &entry)
     return ok && number >= kFirstPortNumber && number <= kLastPortNumber ? number : 0;
 }
 
-QString ComDevicePath(int number)
+QString comDevicePath(int number)
 {
     if (number < kFirstPortNumber || number > kLastPortNumber) {
         return {};
     }
-    return QStringLiteral("\\\\.\\") + PortEntryName(number);
+    return QStringLiteral("\\\\.\\") + portEntryName(number);
 }

@@ -7,11 +7,11 @@
 inline constexpr int kFirstPortNumber = 1;
 inline constexpr int kLastPortNumber = 255;
 
-QString PortEntryName(int number);
+QString portEntryName(int number);
 
 // The number of an entry such as "COM7" (letters in any case); 0 when it is not one.
-int PortNumberOf(const QString &entry);
+int portNumberOf(const QString &entry);
 
 // The Windows device that COMn names: \\.\COMn. The prefix is what reaches COM10 and above,
 // which the bare name does not; empty for a number outside 1..255.
-QString ComDevicePath(int number);
+QString comDevicePath(int number);

@@ -46,7 +46,7 @@ QList<QSerialPortInfo> PortTable::systemPorts()
     return g_systemPorts();
 }
 
-bool SystemPortLessThan(const QString &a, const QString &b)
+bool systemPortLessThan(const QString &a, const QString &b)
 {
     const int rankA = familyRank(a);
     const int rankB = familyRank(b);
@@ -70,7 +70,7 @@ PortTable PortTable::fromDevices(const QMap<int, PortDevice> &devices)
 
 std::optional<PortDevice> PortTable::device(const QString &entry) const
 {
-    const int number = PortNumberOf(entry);
+    const int number = portNumberOf(entry);
     return number == 0 ? std::nullopt : device(number);
 }
 

@@ -48,4 +48,4 @@ private:
 
 // Orders system device names the way the table numbers them: ttyS, ttyUSB, ttyACM, then
 // the rest, each by its trailing number. Exposed for tests.
-bool SystemPortLessThan(const QString &a, const QString &b);
+bool systemPortLessThan(const QString &a, const QString &b);

@@ -26,7 +26,7 @@ PortTable PortTable::load()
     }
 
     std::sort(system.begin(), system.end(), [](const auto &a, const auto &b) {
-        return SystemPortLessThan(a.portName(), b.portName());
+        return systemPortLessThan(a.portName(), b.portName());
     });
     int next = kFirstPortNumber;
     for (const QSerialPortInfo &info : system) {

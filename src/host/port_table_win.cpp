@@ -7,9 +7,9 @@ PortTable PortTable::load()
 {
     PortTable table;
     for (const QSerialPortInfo &info : systemPorts()) {
-        const int number = PortNumberOf(info.portName());
+        const int number = portNumberOf(info.portName());
         if (number != 0) {
-            table.m_devices.insert(number, {ComDevicePath(number), info.description()});
+            table.m_devices.insert(number, {comDevicePath(number), info.description()});
         }
     }
     return table;
@@ -17,7 +17,7 @@ PortTable PortTable::load()
 
 std::optional<PortDevice> PortTable::device(int number) const
 {
-    const QString path = ComDevicePath(number);
+    const QString path = comDevicePath(number);
     if (path.isEmpty()) {
         return std::nullopt;
     }

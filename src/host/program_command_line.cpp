@@ -54,13 +54,13 @@ QString ProgramCommandLine::portValue(const QString &optionName)
         return {};
     }
     const QString port = m_parser.value(optionName);
-    const int number = PortNumberOf(port);
+    const int number = portNumberOf(port);
     if (number == 0) {
         setUsageError(Texts::tr("--%1 takes a port such as COM3 (COM1..COM255), not '%2'.")
                           .arg(optionName, port));
         return {};
     }
-    return PortEntryName(number);
+    return portEntryName(number);
 }
 
 int ProgramCommandLine::exitStatus() const

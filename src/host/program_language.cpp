@@ -21,14 +21,14 @@ QTranslator *install(QCoreApplication &app, const QString &name, const QString &
 
 } // namespace
 
-QString LanguageCode(const QString &asked)
+QString languageCode(const QString &asked)
 {
     const QString code = asked.trimmed().section(QLatin1Char('_'), 0, 0).section(u'-', 0, 0);
     const QString lower = code.toLower();
     return lower == kBulgarian || lower == kEnglish ? lower : QString();
 }
 
-QString LocaleLanguage()
+QString localeLanguage()
 {
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const QString value = qEnvironmentVariable(name);
@@ -37,18 +37,18 @@ QString LocaleLanguage()
         }
         // language[_territory][.codeset][@modifier]
         const QString language = value.section(u'.', 0, 0).section(u'@', 0, 0);
-        return LanguageCode(language) == kBulgarian ? kBulgarian : kEnglish;
+        return languageCode(language) == kBulgarian ? kBulgarian : kEnglish;
     }
     return kEnglish;
 }
 
-QTranslator *InstallQtBulgarian(QCoreApplication &app)
+QTranslator *installQtBulgarian(QCoreApplication &app)
 {
     return install(app, QStringLiteral("qtbase_bg"),
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
-QTranslator *InstallProgramTranslation(QCoreApplication &app, const QString &name)
+QTranslator *installProgramTranslation(QCoreApplication &app, const QString &name)
 {
     return install(app, name, QStringLiteral(":/translations"));
 }

@@ -301,7 +301,7 @@ bool SettingsFile::setValue(const QString &path, const QString &section, const Q
         return true;
     }
     QString reason;
-    if (SaveAtomically(path, *edited, &reason)) {
+    if (saveAtomically(path, *edited, &reason)) {
         return true;
     }
     if (error) {

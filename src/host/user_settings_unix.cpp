@@ -17,7 +17,7 @@ const QString kDevicesGroup = QStringLiteral("Devices");
 
 bool isPortEntry(const SettingsFile::Entry &entry)
 {
-    return PortNumberOf(entry.key) != 0 && !entry.value.isEmpty();
+    return portNumberOf(entry.key) != 0 && !entry.value.isEmpty();
 }
 
 QStringList problemTexts(const SettingsFile &file)
@@ -99,7 +99,7 @@ QMap<int, QString> UserSettings::devices()
     QMap<int, QString> table;
     for (const SettingsFile::Entry &entry : readAndReport().entries(kDevicesGroup)) {
         if (isPortEntry(entry)) {
-            table.insert(PortNumberOf(entry.key), entry.value);
+            table.insert(portNumberOf(entry.key), entry.value);
         }
     }
     return table;
@@ -108,7 +108,7 @@ QMap<int, QString> UserSettings::devices()
 bool UserSettings::saveDevice(int number, const QString &devicePath)
 {
     QString error;
-    if (SettingsFile::setValue(location(), kDevicesGroup, PortEntryName(number), devicePath,
+    if (SettingsFile::setValue(location(), kDevicesGroup, portEntryName(number), devicePath,
                                &error)) {
         return true;
     }

@@ -37,7 +37,7 @@ void CommandExchange::Timer2Timer()
 void CommandExchange::send(int number)
 {
     m_port.ClearReplyReady();
-    const char *name = CommandName(m_command);
+    const char *name = commandName(m_command);
     if (number == 1) {
         m_port.SendFrame(m_frame);
     } else {
@@ -95,7 +95,7 @@ bool CommandExchange::ExecuteCommand(std::uint8_t command, std::uint8_t argument
             send(sends);
             continue;
         }
-        qCDebug(lcLink).noquote() << "link lost:" << CommandName(command) << "unanswered after"
+        qCDebug(lcLink).noquote() << "link lost:" << commandName(command) << "unanswered after"
                                   << kSendsPerCommand << "sends";
         m_port.traceEvent(QStringLiteral("link lost"));
         if (m_linkLost) {

@@ -33,7 +33,7 @@ Frame BuildRequestFrame(std::uint8_t command, std::uint8_t argument)
     return encode(kRequestStart, command, argument, 0x0F);
 }
 
-Frame BuildReplyFrame(std::uint8_t command, std::uint8_t value)
+Frame buildReplyFrame(std::uint8_t command, std::uint8_t value)
 {
     return encode(kReplyStart, command, value, 0x0F);
 }
@@ -44,5 +44,5 @@ std::optional<Reply> ParseReplyFrame(const std::uint8_t *data, std::size_t lengt
         data[4] != FrameChecksum(data)) {
         return std::nullopt;
     }
-    return Reply{data[1], DecodeNibbles(data[2], data[3])};
+    return Reply{data[1], decodeNibbles(data[2], data[3])};
 }

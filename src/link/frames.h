@@ -37,10 +37,10 @@ Frame BuildRequestFrame(std::uint8_t command, std::uint8_t argument);
 std::optional<Reply> ParseReplyFrame(const std::uint8_t *data, std::size_t length);
 
 // Builds the reply the heater would send; used by the virtual heater and by tests.
-Frame BuildReplyFrame(std::uint8_t command, std::uint8_t value);
+Frame buildReplyFrame(std::uint8_t command, std::uint8_t value);
 
 // The nibble coding shared by requests and replies: value = (b2 >> 4) | (b3 & F0).
-inline std::uint8_t DecodeNibbles(std::uint8_t b2, std::uint8_t b3)
+inline std::uint8_t decodeNibbles(std::uint8_t b2, std::uint8_t b3)
 {
     return static_cast<std::uint8_t>((b2 >> 4) | (b3 & 0xF0));
 }

@@ -1,6 +1,6 @@
 #include "heater_commands.h"
 
-const char *CommandName(std::uint8_t code)
+const char *commandName(std::uint8_t code)
 {
     switch (code) {
     case cmdStart:

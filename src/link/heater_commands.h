@@ -88,7 +88,7 @@ inline constexpr std::array<std::uint8_t, 34> kAllCommands = {
     cmdBeginSettingsRead,
 };
 
-constexpr bool IsHeaterCommand(std::uint8_t code)
+constexpr bool isHeaterCommand(std::uint8_t code)
 {
     for (auto c : kAllCommands) {
         if (c == code) {
@@ -99,4 +99,4 @@ constexpr bool IsHeaterCommand(std::uint8_t code)
 }
 
 // The constant's name of a command code ("cmdGetMode"); "unknown" for a code outside the set.
-const char *CommandName(std::uint8_t code);
+const char *commandName(std::uint8_t code);

@@ -157,7 +157,7 @@ void PortReader::onReadyRead()
     // exchange does with it; the trace's own thread writes it.
     if (m_trace) {
         m_trace->frame(FrameTrace::Direction::Received, *candidate,
-                       reply ? QLatin1String(CommandName(reply->command)) +
+                       reply ? QLatin1String(commandName(reply->command)) +
                                    QLatin1String(" reply latched")
                              : QStringLiteral("candidate rejected"));
     }

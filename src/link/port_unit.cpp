@@ -95,7 +95,7 @@ void PortUnit::SendFrame(const Frame &frame, const QString &traceNote)
     QString note;
     if (m_trace) {
         note = traceNote.isEmpty()
-                   ? QLatin1String(CommandName(frame[1])) + QLatin1String(" request sent")
+                   ? QLatin1String(commandName(frame[1])) + QLatin1String(" request sent")
                    : traceNote;
     }
     reader->runInThread([reader, frame, note] { reader->write(frame, note); });

@@ -9,9 +9,9 @@
 
 namespace {
 
-QString modeText(const std::optional<std::uint8_t> &mode)
+QString describedMode(const std::optional<std::uint8_t> &mode)
 {
-    return mode ? ModeText(*mode) : QStringLiteral("unknown");
+    return mode ? modeText(*mode) : QStringLiteral("unknown");
 }
 
 } // namespace
@@ -101,10 +101,10 @@ void HeaterService::queueCommand(const QString &what, const CommandOrigin &origi
 {
     const QString asked =
         QStringLiteral("%1 %2 from %3")
-            .arg(LocalTimeText(QDateTime::currentDateTime()), what, origin.text());
+            .arg(localTimeText(QDateTime::currentDateTime()), what, origin.text());
     auto finish = [asked, reply = std::move(reply)](const CommandResult &done) {
         qCInfo(lcRemote).noquote()
-            << QStringLiteral("%1: %2: %3").arg(asked, OutcomeName(done.outcome), done.message);
+            << QStringLiteral("%1: %2: %3").arg(asked, outcomeName(done.outcome), done.message);
         reply(done);
     };
     if (!m_polling || m_commands.size() >= std::size_t(kMaxWaiting)) {
@@ -228,7 +228,7 @@ void HeaterService::setLinked(bool linked)
     }
     m_state.linked = linked;
     qCInfo(lcRemote).noquote() << QStringLiteral("%1 link %2")
-                                      .arg(LocalTimeText(QDateTime::currentDateTime()),
+                                      .arg(localTimeText(QDateTime::currentDateTime()),
                                            linked ? QStringLiteral("up") : QStringLiteral("lost"));
 }
 
@@ -269,7 +269,7 @@ void HeaterService::setPortProblem(const QString &why)
     if (m_state.portProblem == why) {
         return;
     }
-    const QString now = LocalTimeText(QDateTime::currentDateTime());
+    const QString now = localTimeText(QDateTime::currentDateTime());
     if (why.isEmpty()) {
         qCInfo(lcRemote).noquote() << QStringLiteral("%1 port open").arg(now);
     } else {
@@ -305,7 +305,7 @@ CommandResult HeaterService::noAnswer(const QString &consequence) const
 {
     const std::uint8_t command = m_session.unanswered();
     QString message = QStringLiteral("no answer from the heater to %1 (%2) after three sends")
-                          .arg(QLatin1String(CommandName(command)))
+                          .arg(QLatin1String(commandName(command)))
                           .arg(command);
     if (!consequence.isEmpty()) {
         message += QStringLiteral("; ") + consequence;
@@ -329,7 +329,7 @@ CommandResult HeaterService::runStartStop(std::uint8_t command)
                       QStringLiteral("%1 was sent %2 s ago; not sent again; mode %3")
                           .arg(name)
                           .arg(double(m_lastCommandTime.elapsed()) / 1000.0, 0, 'f', 1)
-                          .arg(modeText(m_state.mode)));
+                          .arg(describedMode(m_state.mode)));
     }
     if (command == cmdStart) {
         const StartRule rule = StartRule::check([this](std::uint8_t asked) { return ask(asked); });
@@ -340,7 +340,7 @@ CommandResult HeaterService::runStartStop(std::uint8_t command)
         if (!rule.allowsStart()) {
             return result(CommandOutcome::NotStopped,
                           QStringLiteral("the heater is in mode %1, not stopped; start not sent")
-                              .arg(ModeText(rule.mode)));
+                              .arg(modeText(rule.mode)));
         }
     }
     if (!ask(command)) {
@@ -352,7 +352,7 @@ CommandResult HeaterService::runStartStop(std::uint8_t command)
         m_state.mode = mode;
     }
     return result(CommandOutcome::Done,
-                  QStringLiteral("%1 sent; mode %2").arg(name, modeText(m_state.mode)));
+                  QStringLiteral("%1 sent; mode %2").arg(name, describedMode(m_state.mode)));
 }
 
 CommandResult HeaterService::runReadSettings()

@@ -15,15 +15,15 @@
 
 namespace {
 
-QByteArray errorJson(const QString &message)
+QByteArray errorBody(const QString &message)
 {
-    return CompactJson(ErrorJson(message));
+    return compactJson(errorJson(message));
 }
 
 // One event of the stream: the state as a server-sent event.
 QByteArray stateEvent(const HeaterStatus &state)
 {
-    return "data: " + CompactJson(StatusJson(state)) + "\n\n";
+    return "data: " + compactJson(statusJson(state)) + "\n\n";
 }
 
 // A command's outcome as an HTTP status: the request itself was fine in every case, so the
@@ -100,7 +100,7 @@ QJsonObject historyJson(const std::deque<HeaterSample> &samples)
         {QStringLiteral("voltage_v"),
          column(samples,
                 [](const HeaterSample &s) {
-                    return s.state.rawVoltage ? QJsonValue(SupplyVolts(*s.state.rawVoltage))
+                    return s.state.rawVoltage ? QJsonValue(supplyVolts(*s.state.rawVoltage))
                                               : QJsonValue(QJsonValue::Null);
                 })},
         {QStringLiteral("housing_c"), column(samples, [](const HeaterSample &s) {
@@ -149,12 +149,12 @@ std::optional<QString> repeatedKey(const QByteArray &text)
 
 HttpResponse jsonResponse(int status, const QJsonObject &object, HttpHeaders headers = {})
 {
-    return HttpResponse{status, "application/json", CompactJson(object), std::move(headers)};
+    return HttpResponse{status, "application/json", compactJson(object), std::move(headers)};
 }
 
 HttpResponse errorResponse(int status, const QString &message, HttpHeaders headers = {})
 {
-    return HttpResponse{status, "application/json", errorJson(message), std::move(headers)};
+    return HttpResponse{status, "application/json", errorBody(message), std::move(headers)};
 }
 
 } // namespace
@@ -281,7 +281,7 @@ HttpResponse ApiServer::page(const HttpRequest &request) const
 
 void ApiServer::status(const HttpRequest &, const HttpReply &reply)
 {
-    reply.respond(jsonResponse(200, StatusJson(m_service.state())));
+    reply.respond(jsonResponse(200, statusJson(m_service.state())));
 }
 
 void ApiServer::history(const HttpRequest &, const HttpReply &reply)
@@ -313,7 +313,7 @@ void ApiServer::writeSettings(const HttpRequest &request, const HttpReply &reply
         reply.respond(errorResponse(400, QStringLiteral("%1 is given twice").arg(*repeated)));
         return;
     }
-    auto parsed = SettingsFromJson(document.object());
+    auto parsed = settingsFromJson(document.object());
     if (const auto *refused = std::get_if<HeaterSettingsFile::Error>(&parsed)) {
         reply.respond(errorResponse(400, refused->message));
         return;
@@ -354,7 +354,7 @@ void ApiServer::broadcast(const HeaterSample &sample)
 HeaterService::Reply ApiServer::answerLater(const HttpReply &reply)
 {
     return [reply](const CommandResult &result) {
-        QJsonObject object = ResultJson(result);
+        QJsonObject object = resultJson(result);
         const int status = statusOf(result.outcome);
         if (status != 200) {
             object.insert(QStringLiteral("error"), result.message);

@@ -76,7 +76,7 @@ bool sameName(const QByteArray &a, QByteArrayView b)
 
 QByteArray errorBody(const QString &message)
 {
-    return CompactJson(ErrorJson(message));
+    return compactJson(errorJson(message));
 }
 
 HttpResponse errorResponse(int status, const QString &message)

@@ -447,7 +447,7 @@ void MqttBridge::command(const QByteArray &payload, bool retained)
     QPointer<MqttBridge> self(this);
     auto reply = [self](const CommandResult &result) {
         if (self) {
-            self->publishResult(ResultJson(result));
+            self->publishResult(resultJson(result));
         }
     };
     if (isStart) {
@@ -478,7 +478,7 @@ void MqttBridge::settingsCommand(const QByteArray &payload, bool retained)
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         refusal = QStringLiteral("the settings must be a JSON object");
     } else {
-        auto parsed = SettingsFromJson(document.object());
+        auto parsed = settingsFromJson(document.object());
         if (const auto *error = std::get_if<HeaterSettingsFile::Error>(&parsed)) {
             refusal = error->message;
         } else {
@@ -496,7 +496,7 @@ void MqttBridge::settingsCommand(const QByteArray &payload, bool retained)
     QPointer<MqttBridge> self(this);
     m_service.writeSettings(*settings, origin, [self](const CommandResult &result) {
         if (self) {
-            self->publishResult(ResultJson(result));
+            self->publishResult(resultJson(result));
         }
     });
 }
@@ -504,7 +504,7 @@ void MqttBridge::settingsCommand(const QByteArray &payload, bool retained)
 // Retained: Home Assistant's last-result entity shows it after a restart as well.
 void MqttBridge::publishResult(const QJsonObject &result)
 {
-    publish(topic(QStringLiteral("result")), CompactJson(result), 1, true);
+    publish(topic(QStringLiteral("result")), compactJson(result), 1, true);
 }
 
 // --- what is published ---
@@ -530,13 +530,13 @@ void MqttBridge::publish(const QString &topicName, const QByteArray &payload, in
 
 void MqttBridge::publishState(const HeaterStatus &state)
 {
-    publish(topic(QStringLiteral("state")), CompactJson(StatusJson(state)), 0, true);
+    publish(topic(QStringLiteral("state")), compactJson(statusJson(state)), 0, true);
 }
 
 void MqttBridge::publishSettings()
 {
     if (m_service.settings()) {
-        publish(topic(QStringLiteral("settings")), CompactJson(SettingsJson(*m_service.settings())),
+        publish(topic(QStringLiteral("settings")), compactJson(settingsJson(*m_service.settings())),
                 1, true);
     }
 }
@@ -614,7 +614,7 @@ void MqttBridge::publishDiscovery()
         entity(QStringLiteral("sensor"), QStringLiteral("mode"), QStringLiteral("Mode"), true);
     mode.insert(QStringLiteral("state_topic"), stateTopic);
     mode.insert(QStringLiteral("device_class"), QStringLiteral("enum"));
-    mode.insert(QStringLiteral("options"), QJsonArray::fromStringList(ModeKeys()));
+    mode.insert(QStringLiteral("options"), QJsonArray::fromStringList(modeKeys()));
     mode.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.mode_key }}"));
     mode.insert(QStringLiteral("icon"), QStringLiteral("mdi:fire"));
 
@@ -665,7 +665,7 @@ void MqttBridge::publishDiscovery()
     result.insert(QStringLiteral("state_topic"), resultTopic);
     result.insert(QStringLiteral("device_class"), QStringLiteral("enum"));
     result.insert(QStringLiteral("options"),
-                  QJsonArray::fromStringList(OutcomeNames() << QStringLiteral("refused")));
+                  QJsonArray::fromStringList(outcomeNames() << QStringLiteral("refused")));
     result.insert(QStringLiteral("value_template"), QStringLiteral("{{ value_json.outcome }}"));
     result.insert(QStringLiteral("json_attributes_topic"), resultTopic);
     result.insert(QStringLiteral("json_attributes_template"),
@@ -710,8 +710,8 @@ void MqttBridge::publishDiscovery()
     fan.insert(QStringLiteral("command_template"),
                QStringLiteral("{\"%1\": \"{{ value }}\"}").arg(fanName));
     fan.insert(QStringLiteral("options"),
-               QJsonArray{QLatin1String(CabinFanModeName(CabinFanMode::Above50)),
-                          QLatin1String(CabinFanModeName(CabinFanMode::Constant))});
+               QJsonArray{QLatin1String(cabinFanModeName(CabinFanMode::Above50)),
+                          QLatin1String(cabinFanModeName(CabinFanMode::Constant))});
     fan.insert(QStringLiteral("entity_category"), QStringLiteral("config"));
     fan.insert(QStringLiteral("qos"), 1);
     fan.insert(QStringLiteral("optimistic"), false);
@@ -719,7 +719,7 @@ void MqttBridge::publishDiscovery()
     for (const Entity &e : entities) {
         publish(QStringLiteral("%1/%2/%3/%4/config")
                     .arg(QLatin1String(kDiscoveryRoot), e.component, node, e.object),
-                CompactJson(e.config), 1, true);
+                compactJson(e.config), 1, true);
     }
     // Earlier versions offered START and STOP as one switch, which read ON through the purge;
     // an empty retained configuration removes it.

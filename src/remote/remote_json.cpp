@@ -10,7 +10,7 @@ namespace {
 
 bool isKnownName(const QString &name)
 {
-    return SettingIndexOfName(name).has_value() || name == QLatin1String(kCabinFanSetting.name);
+    return settingIndexOfName(name).has_value() || name == QLatin1String(kCabinFanSetting.name);
 }
 
 // The value as it would stand after "=" in a settings file; nothing when it is of the wrong
@@ -35,17 +35,17 @@ std::optional<QString> fileValue(const QString &name, const QJsonValue &value)
 
 } // namespace
 
-QJsonObject ErrorJson(const QString &message)
+QJsonObject errorJson(const QString &message)
 {
     return QJsonObject{{QStringLiteral("error"), message}};
 }
 
-QByteArray CompactJson(const QJsonObject &object)
+QByteArray compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QString OutcomeName(CommandOutcome outcome)
+QString outcomeName(CommandOutcome outcome)
 {
     switch (outcome) {
     case CommandOutcome::Done:
@@ -66,19 +66,19 @@ QString OutcomeName(CommandOutcome outcome)
     return QString();
 }
 
-QStringList OutcomeNames()
+QStringList outcomeNames()
 {
     QStringList names;
     for (CommandOutcome outcome :
          {CommandOutcome::Done, CommandOutcome::Repeated, CommandOutcome::NoLink,
           CommandOutcome::NotStopped, CommandOutcome::NoAnswer, CommandOutcome::Mismatch,
           CommandOutcome::Busy}) {
-        names.append(OutcomeName(outcome));
+        names.append(outcomeName(outcome));
     }
     return names;
 }
 
-QJsonObject SettingsJson(const HeaterSettingsFile &settings)
+QJsonObject settingsJson(const HeaterSettingsFile &settings)
 {
     QJsonObject object;
     for (std::size_t i = 0; i < kSettingCount; ++i) {
@@ -88,24 +88,24 @@ QJsonObject SettingsJson(const HeaterSettingsFile &settings)
     }
     if (settings.cabinFan) {
         object.insert(QLatin1String(kCabinFanSetting.name),
-                      QLatin1String(CabinFanModeName(*settings.cabinFan)));
+                      QLatin1String(cabinFanModeName(*settings.cabinFan)));
     }
     return object;
 }
 
-QJsonObject ResultJson(const CommandResult &result)
+QJsonObject resultJson(const CommandResult &result)
 {
-    QJsonObject object{{QStringLiteral("outcome"), OutcomeName(result.outcome)},
+    QJsonObject object{{QStringLiteral("outcome"), outcomeName(result.outcome)},
                        {QStringLiteral("message"), result.message},
-                       {QStringLiteral("state"), StatusJson(result.state)}};
+                       {QStringLiteral("state"), statusJson(result.state)}};
     if (result.settings) {
-        object.insert(QStringLiteral("settings"), SettingsJson(*result.settings));
+        object.insert(QStringLiteral("settings"), settingsJson(*result.settings));
     }
     return object;
 }
 
 std::variant<HeaterSettingsFile, HeaterSettingsFile::Error>
-SettingsFromJson(const QJsonObject &object)
+settingsFromJson(const QJsonObject &object)
 {
     // Each field becomes a line of a settings file, so the file's own parser does every check
     // of names, numbers and ranges; only what a line could not carry is refused here.

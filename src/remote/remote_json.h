@@ -10,24 +10,24 @@
 #include <variant>
 
 // The JSON forms the remote speaks, over HTTP and MQTT alike, beside the status's own
-// (StatusJson, the form of calvento-cli's --json too). Names follow that and the settings file:
+// (statusJson, the form of calvento-cli's --json too). Names follow that and the settings file:
 // fuel_ignition ... cabin_fan.
 
-// Every name OutcomeName gives.
-QStringList OutcomeNames();
+// Every name outcomeName gives.
+QStringList outcomeNames();
 // {"fuel_ignition": 70, ..., "cabin_fan": "above50"}: only what the file holds.
-QJsonObject SettingsJson(const HeaterSettingsFile &settings);
+QJsonObject settingsJson(const HeaterSettingsFile &settings);
 // {"outcome", "message", "state", "settings" when there are any}
-QJsonObject ResultJson(const CommandResult &result);
+QJsonObject resultJson(const CommandResult &result);
 // {"error": message}: every refusal that is not a command's outcome.
-QJsonObject ErrorJson(const QString &message);
+QJsonObject errorJson(const QString &message);
 // A JSON object as sent on the wire: compact, UTF-8, no line break.
-QByteArray CompactJson(const QJsonObject &object);
+QByteArray compactJson(const QJsonObject &object);
 // "done", "repeated", "no_link", "not_stopped", "no_answer", "mismatch", "busy"
-QString OutcomeName(CommandOutcome outcome);
+QString outcomeName(CommandOutcome outcome);
 
 // Settings to write, from a JSON object: every field must be a setting's name with a whole
 // number in its range, or cabin_fan with "above50" or "constant"; at least one field. The
 // checks and the messages are those of a settings file (line 0).
 std::variant<HeaterSettingsFile, HeaterSettingsFile::Error>
-SettingsFromJson(const QJsonObject &object);
+settingsFromJson(const QJsonObject &object);

@@ -34,7 +34,7 @@ public:
     }
 };
 
-QAccessibleInterface *PictureFactory(const QString &className, QObject *object)
+QAccessibleInterface *pictureFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("Picture")) {
         return new PictureAccessible(static_cast<Picture *>(object));
@@ -47,7 +47,7 @@ QAccessibleInterface *PictureFactory(const QString &className, QObject *object)
 Picture::Picture(QWidget *parent) : QWidget(parent)
 {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(PictureFactory);
+        QAccessible::installFactory(pictureFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);

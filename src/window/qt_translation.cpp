@@ -6,7 +6,7 @@
 
 QTranslator *loadQtTranslation(QCoreApplication &app)
 {
-    QTranslator *translator = InstallQtBulgarian(app);
+    QTranslator *translator = installQtBulgarian(app);
     if (!translator) {
         qWarning("Qt's translation qtbase_bg is not in %s: Qt's dialogs stay in English",
                  qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));

@@ -29,7 +29,7 @@ QStringList SettingsSummaryLines(const std::array<int, kSettingCount> &positions
     return lines;
 }
 
-QString SummaryFileName(const QString &chosen)
+QString summaryFileName(const QString &chosen)
 {
     const qsizetype dot = chosen.lastIndexOf(u'.');
     if (dot < 0) {
@@ -58,7 +58,7 @@ bool systemEncodingIsUtf8()
 
 } // namespace
 
-QByteArray EncodeSummary(const QString &memoText)
+QByteArray encodeSummary(const QString &memoText)
 {
     QString text;
     if (!memoText.isEmpty()) {

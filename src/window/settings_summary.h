@@ -17,9 +17,9 @@ QStringList SettingsSummaryLines(const std::array<int, kSettingCount> &positions
 // The name the summary is saved under: the extension of the chosen name (the part from the
 // last full stop, when no folder separator or drive colon follows it) becomes ".txt"; a name
 // without one gets ".txt" appended.
-QString SummaryFileName(const QString &chosen);
+QString summaryFileName(const QString &chosen);
 
 // The bytes of the file: every line, the last included, ends in CR LF; the text is in the
 // system's 8-bit code page, or in UTF-8 with a byte-order mark where that is the system's
 // encoding (as on most Linux systems).
-QByteArray EncodeSummary(const QString &memoText);
+QByteArray encodeSummary(const QString &memoText);

@@ -37,7 +37,7 @@ constexpr int kUpDownWidth = 52;
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
-    LoadWindowResources();
+    loadWindowResources();
     buildWindow();
     buildMenu();
 
@@ -49,8 +49,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
     PageControl1 = new QTabWidget(client);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFont(WindowFont(kTextPixels));
-    PageControl1->tabBar()->setFont(WindowFont(kTextPixels));
+    PageControl1->setFont(windowFont(kTextPixels));
+    PageControl1->tabBar()->setFont(windowFont(kTextPixels));
     PageControl1->tabBar()->setElideMode(Qt::ElideNone);
     PageControl1->tabBar()->setUsesScrollButtons(false);
     const auto addTab = [this](const char *name, const QString &caption) {
@@ -94,7 +94,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connectHandlers();
     setUpKeyboard();
     describeControls();
-    FitTexts(this);
+    fitTexts(this);
 }
 
 // Fixed size, minimize but no maximize.
@@ -107,7 +107,7 @@ void TForm1::buildWindow()
                    Qt::WindowCloseButtonHint);
     // Under an application style sheet a font set here does not reach the children, so
     // every control below gets its font explicitly as well.
-    setFont(WindowFont(kTextPixels));
+    setFont(windowFont(kTextPixels));
 
     QIcon icon;
     for (int size : kIconSizes) {
@@ -121,7 +121,7 @@ void TForm1::buildWindow()
 void TForm1::placeOnScreen()
 {
     if (const QScreen *where = screen()) {
-        move(WindowPlace(frameGeometry().size(), where->availableGeometry()));
+        move(windowPlace(frameGeometry().size(), where->availableGeometry()));
     }
 }
 
@@ -129,7 +129,7 @@ void TForm1::buildMenu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    bar->setFont(MenuFont());
+    bar->setFont(menuFont());
     Config1 = new QAction(tr("Конфигурация"), this);
     Config1->setObjectName(QStringLiteral("Config1"));
     bar->addAction(Config1);
@@ -138,7 +138,7 @@ void TForm1::buildMenu()
 void TForm1::buildPanel(QWidget *panel)
 {
     LabelPechka = makeLabel(panel, "LabelPechka", tr("ПЕЧКА ИЗКЛЮЧЕНА"), QRect(17, 4, 780, 48));
-    LabelPechka->setFont(WindowFont(kStatusPixels));
+    LabelPechka->setFont(windowFont(kStatusPixels));
     LabelPechka->setAlignment(Qt::AlignCenter);
     Button11 =
         makeButton(panel, "Button11", tr("Запис на Настройките в Печката"), QRect(17, 58, 386, 46));
@@ -155,7 +155,7 @@ void TForm1::buildStatusBar()
     StatusBar1->setSizeGripEnabled(false);
     LabelPort = new QLabel(StatusBar1);
     LabelPort->setObjectName(QStringLiteral("LabelPort"));
-    LabelPort->setFont(StatusBarFont());
+    LabelPort->setFont(statusBarFont());
     LabelPort->setTextFormat(Qt::PlainText);
     // At least one line of its font, so the bar's height does not depend on the text.
     LabelPort->setMinimumHeight(QFontMetrics(LabelPort->font()).height());
@@ -177,7 +177,7 @@ QLabel *TForm1::makeLabel(QWidget *parent, const char *name, const QString &text
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(WindowFont(kTextPixels));
+    label->setFont(windowFont(kTextPixels));
     label->setGeometry(box);
     return label;
 }
@@ -187,7 +187,7 @@ QPushButton *TForm1::makeButton(QWidget *parent, const char *name, const QString
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFont(WindowFont(kButtonPixels));
+    button->setFont(windowFont(kButtonPixels));
     button->setGeometry(box);
     button->setAutoDefault(false);
     return button;
@@ -210,7 +210,7 @@ UpDown *TForm1::makeSetting(QWidget *parent, const char *editName, const char *u
     *edit = new UpDownEdit(parent);
     (*edit)->setObjectName(QString::fromLatin1(editName));
     (*edit)->setGeometry(kEditLeft, top, kEditWidth, kSettingHeight);
-    (*edit)->setFont(WindowFont(kTextPixels));
+    (*edit)->setFont(windowFont(kTextPixels));
     (*edit)->setAlignment(Qt::AlignCenter);
 
     auto *upDown = new UpDown(*edit, parent);

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Joined(const QString &first, const QString &second)
+QString joinedName(const QString &first, const QString &second)
 {
     return QStringLiteral("%1, %2").arg(first, second);
 }
@@ -142,7 +142,7 @@ void TForm1::describeControls()
     };
     for (const auto &setting : settings) {
         setting.upDown->setAccessibleSettingName(
-            Joined(tabCaption(setting.tab), setting.caption->text()));
+            joinedName(tabCaption(setting.tab), setting.caption->text()));
     }
 
     const struct
@@ -158,8 +158,8 @@ void TForm1::describeControls()
     };
     for (const auto &component : components) {
         const QString caption = component.caption->text();
-        component.on->setAccessibleName(Joined(caption, component.on->text()));
-        component.off->setAccessibleName(Joined(caption, component.off->text()));
+        component.on->setAccessibleName(joinedName(caption, component.on->text()));
+        component.off->setAccessibleName(joinedName(caption, component.off->text()));
         if (component.bar) {
             component.bar->setAccessibleName(tr("%1, включено").arg(caption));
             component.bar->setAccessibleDescription(tr("пълна лента: включено, празна: изключено"));

@@ -128,7 +128,7 @@ void TForm1::settingLabelBefore(std::size_t row)
     if (row <= kFuelBurn2) {
         UpdateSettingLabels();
     } else if (row == kRunTime) {
-        Label14->setText(RunTimeText(UpDown2->position()));
+        Label14->setText(runTimeText(UpDown2->position()));
     }
 }
 

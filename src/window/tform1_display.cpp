@@ -78,7 +78,7 @@ void TForm1::Timer3Timer()
 
 void TForm1::ShowHeaterMode(std::uint8_t mode)
 {
-    LabelPechka->setText(HeaterModeText(mode));
+    LabelPechka->setText(heaterModeText(mode));
     switch (mode) {
     case kModeStopped:
         Button2->setEnabled(true);
@@ -100,21 +100,21 @@ void TForm1::ShowHeaterMode(std::uint8_t mode)
 
 void TForm1::ShowSupplyVoltage(std::uint8_t raw)
 {
-    Label6->setText(SupplyVoltageText(raw, QLocale()));
+    Label6->setText(supplyVoltageText(raw, QLocale()));
     ProgressBar8->setValue(raw);
 }
 
 void TForm1::ShowHousingTemperature(std::uint8_t value)
 {
-    Label11->setText(HousingTemperatureText(value));
+    Label11->setText(housingTemperatureText(value));
     ProgressBar9->setValue(std::min<int>(value, kTemperatureBarEnd));
 }
 
 void TForm1::UpdateSettingLabels()
 {
     const QLocale locale;
-    Label17->setText(FrequencyText(UpDown1->position(), locale));
-    Label18->setText(FrequencyText(UpDown4->position(), locale));
-    Label20->setText(FrequencyText(UpDown5->position(), locale));
-    Label14->setText(RunTimeText(UpDown2->position()));
+    Label17->setText(frequencyText(UpDown1->position(), locale));
+    Label18->setText(frequencyText(UpDown4->position(), locale));
+    Label20->setText(frequencyText(UpDown5->position(), locale));
+    Label14->setText(runTimeText(UpDown2->position()));
 }

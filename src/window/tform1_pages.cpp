@@ -43,37 +43,37 @@ constexpr QSize kFlameBox(57, 59);
 constexpr QSize kSaveBox(96, 96);
 constexpr int kLogSideWidth = 150;
 
-QRect CaptionBox(int top, int height = kButtonHeight, int width = kCaptionWidth)
+QRect captionBox(int top, int height = kButtonHeight, int width = kCaptionWidth)
 {
     return {kCaptionLeft, top, width, height};
 }
 
-QRect OnBox(int top)
+QRect onBox(int top)
 {
     return {kOnLeft, top, kButtonWidth, kButtonHeight};
 }
 
-QRect OffBox(int top)
+QRect offBox(int top)
 {
     return {kOffLeft, top, kButtonWidth, kButtonHeight};
 }
 
-QRect BarBox(int rowTop)
+QRect barBox(int rowTop)
 {
     return {kBarLeft, rowTop + (kButtonHeight - kBarHeight) / 2, kBarWidth, kBarHeight};
 }
 
-QRect UnitBox(int top)
+QRect unitBox(int top)
 {
     return {kUnitLeft, top, kUnitWidth, kSettingHeight};
 }
 
-int ComponentRowTop(int index)
+int componentRowTop(int index)
 {
     return kComponentRowsTop + index * kComponentRowPitch;
 }
 
-int SettingRowTop(int index)
+int settingRowTop(int index)
 {
     return kSettingRowsTop + index * kSettingRowPitch;
 }
@@ -82,14 +82,14 @@ int SettingRowTop(int index)
 
 void TForm1::buildHeaterTab(QWidget *tab)
 {
-    Label1 = makeLabel(tab, "Label1", tr("ПЕЧКА"), CaptionBox(kHeaterRowTop));
-    Button1 = makeButton(tab, "Button1", tr("СТАРТ"), OnBox(kHeaterRowTop));
-    Button2 = makeButton(tab, "Button2", tr("СТОП"), OffBox(kHeaterRowTop));
+    Label1 = makeLabel(tab, "Label1", tr("ПЕЧКА"), captionBox(kHeaterRowTop));
+    Button1 = makeButton(tab, "Button1", tr("СТАРТ"), onBox(kHeaterRowTop));
+    Button2 = makeButton(tab, "Button2", tr("СТОП"), offBox(kHeaterRowTop));
 
     // The title and the picture blink; their boxes are fixed, so hiding them moves nothing.
     LabelCalvento = makeLabel(tab, "LabelCalvento", QStringLiteral("Pyrolinea"),
                               QRect(kTitleBoxLeft, 6, 178, 50));
-    LabelCalvento->setFont(TitleFont());
+    LabelCalvento->setFont(titleFont());
     LabelCalvento->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Image1 = new Picture(tab);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -102,30 +102,30 @@ void TForm1::buildHeaterTab(QWidget *tab)
         blinking->setSizePolicy(policy);
     }
 
-    int top = ComponentRowTop(0);
-    Label2 = makeLabel(tab, "Label2", tr("СВЕЩ"), CaptionBox(top));
-    Button3 = makeButton(tab, "Button3", tr("Включи"), OnBox(top));
-    Button4 = makeButton(tab, "Button4", tr("Изключи"), OffBox(top));
-    ProgressBar1 = makeBar(tab, "ProgressBar1", 255, BarBox(top));
+    int top = componentRowTop(0);
+    Label2 = makeLabel(tab, "Label2", tr("СВЕЩ"), captionBox(top));
+    Button3 = makeButton(tab, "Button3", tr("Включи"), onBox(top));
+    Button4 = makeButton(tab, "Button4", tr("Изключи"), offBox(top));
+    ProgressBar1 = makeBar(tab, "ProgressBar1", 255, barBox(top));
 
     // The water pump, supply voltage and housing temperature rows are never shown; the
     // control groups and the readouts still keep them current.
-    top = ComponentRowTop(1);
-    Label5 = makeLabel(tab, "Label5", tr("ВОДНА ПОМПА"), CaptionBox(top));
-    Button10 = makeButton(tab, "Button10", tr("Включи"), OnBox(top));
-    Button9 = makeButton(tab, "Button9", tr("Изключи"), OffBox(top));
-    ProgressBar4 = makeBar(tab, "ProgressBar4", 255, BarBox(top));
+    top = componentRowTop(1);
+    Label5 = makeLabel(tab, "Label5", tr("ВОДНА ПОМПА"), captionBox(top));
+    Button10 = makeButton(tab, "Button10", tr("Включи"), onBox(top));
+    Button9 = makeButton(tab, "Button9", tr("Изключи"), offBox(top));
+    ProgressBar4 = makeBar(tab, "ProgressBar4", 255, barBox(top));
 
-    top = ComponentRowTop(2);
-    Label9 = makeLabel(tab, "Label9", tr("ЗАХРАНВАНЕ"), CaptionBox(top));
-    Label6 = makeLabel(tab, "Label6", QStringLiteral("12.5v"), OffBox(top));
-    ProgressBar8 = makeBar(tab, "ProgressBar8", 255, BarBox(top));
+    top = componentRowTop(2);
+    Label9 = makeLabel(tab, "Label9", tr("ЗАХРАНВАНЕ"), captionBox(top));
+    Label6 = makeLabel(tab, "Label6", QStringLiteral("12.5v"), offBox(top));
+    ProgressBar8 = makeBar(tab, "ProgressBar8", 255, barBox(top));
 
-    top = ComponentRowTop(3);
+    top = componentRowTop(3);
     Label10 = makeLabel(tab, "Label10", tr("ТЕМПЕРАТУРА на КОРПУСА"),
-                        CaptionBox(top, kButtonHeight, kOffLeft - kCaptionLeft - 8));
-    Label11 = makeLabel(tab, "Label11", QStringLiteral("25.1c"), OffBox(top));
-    ProgressBar9 = makeBar(tab, "ProgressBar9", 100, BarBox(top));
+                        captionBox(top, kButtonHeight, kOffLeft - kCaptionLeft - 8));
+    Label11 = makeLabel(tab, "Label11", QStringLiteral("25.1c"), offBox(top));
+    ProgressBar9 = makeBar(tab, "ProgressBar9", 100, barBox(top));
 
     for (QWidget *hidden :
          std::initializer_list<QWidget *>{Label5, Button10, Button9, ProgressBar4, Label9, Label6,
@@ -136,70 +136,70 @@ void TForm1::buildHeaterTab(QWidget *tab)
 
 void TForm1::buildFuelTab(QWidget *tab)
 {
-    Label8 = makeLabel(tab, "Label8", tr("ГОРИВНА ПОМПА"), CaptionBox(kFirstRowTop));
-    Button16 = makeButton(tab, "Button16", tr("Включи"), OnBox(kFirstRowTop));
-    Button15 = makeButton(tab, "Button15", tr("Изключи"), OffBox(kFirstRowTop));
-    ProgressBar3 = makeBar(tab, "ProgressBar3", 255, BarBox(kFirstRowTop));
+    Label8 = makeLabel(tab, "Label8", tr("ГОРИВНА ПОМПА"), captionBox(kFirstRowTop));
+    Button16 = makeButton(tab, "Button16", tr("Включи"), onBox(kFirstRowTop));
+    Button15 = makeButton(tab, "Button15", tr("Изключи"), offBox(kFirstRowTop));
+    ProgressBar3 = makeBar(tab, "ProgressBar3", 255, barBox(kFirstRowTop));
 
-    int top = SettingRowTop(0);
-    Label16 = makeLabel(tab, "Label16", tr("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
+    int top = settingRowTop(0);
+    Label16 = makeLabel(tab, "Label16", tr("РЕЖИМ ПАЛЕНЕ"), captionBox(top, kSettingHeight));
     UpDown1 = makeSetting(tab, "Edit1", "UpDown1", kHeaterSettings[kFuelIgnition], top, &Edit1);
-    Label17 = makeLabel(tab, "Label17", QStringLiteral("7.1 Hz"), UnitBox(top));
+    Label17 = makeLabel(tab, "Label17", QStringLiteral("7.1 Hz"), unitBox(top));
 
-    top = SettingRowTop(1);
-    Label19 = makeLabel(tab, "Label19", tr("РЕЖИМ ГОРЕНЕ 1"), CaptionBox(top, kSettingHeight));
+    top = settingRowTop(1);
+    Label19 = makeLabel(tab, "Label19", tr("РЕЖИМ ГОРЕНЕ 1"), captionBox(top, kSettingHeight));
     UpDown4 = makeSetting(tab, "Edit4", "UpDown4", kHeaterSettings[kFuelBurn1], top, &Edit4);
-    Label18 = makeLabel(tab, "Label18", QStringLiteral("7.1 Hz"), UnitBox(top));
+    Label18 = makeLabel(tab, "Label18", QStringLiteral("7.1 Hz"), unitBox(top));
 
-    top = SettingRowTop(2);
-    Label21 = makeLabel(tab, "Label21", tr("РЕЖИМ ГОРЕНЕ 2"), CaptionBox(top, kSettingHeight));
+    top = settingRowTop(2);
+    Label21 = makeLabel(tab, "Label21", tr("РЕЖИМ ГОРЕНЕ 2"), captionBox(top, kSettingHeight));
     UpDown5 = makeSetting(tab, "Edit5", "UpDown5", kHeaterSettings[kFuelBurn2], top, &Edit5);
-    Label20 = makeLabel(tab, "Label20", QStringLiteral("7.1 Hz"), UnitBox(top));
+    Label20 = makeLabel(tab, "Label20", QStringLiteral("7.1 Hz"), unitBox(top));
 }
 
 void TForm1::buildTurbineTab(QWidget *tab)
 {
-    Label4 = makeLabel(tab, "Label4", tr("ТУРБИНА"), CaptionBox(kFirstRowTop));
-    Button7 = makeButton(tab, "Button7", tr("Включи"), OnBox(kFirstRowTop));
-    Button8 = makeButton(tab, "Button8", tr("Изключи"), OffBox(kFirstRowTop));
-    ProgressBar5 = makeBar(tab, "ProgressBar5", 255, BarBox(kFirstRowTop));
+    Label4 = makeLabel(tab, "Label4", tr("ТУРБИНА"), captionBox(kFirstRowTop));
+    Button7 = makeButton(tab, "Button7", tr("Включи"), onBox(kFirstRowTop));
+    Button8 = makeButton(tab, "Button8", tr("Изключи"), offBox(kFirstRowTop));
+    ProgressBar5 = makeBar(tab, "ProgressBar5", 255, barBox(kFirstRowTop));
 
-    int top = SettingRowTop(0);
-    Label27 = makeLabel(tab, "Label27", tr("РЕЖИМ ПАЛЕНЕ"), CaptionBox(top, kSettingHeight));
+    int top = settingRowTop(0);
+    Label27 = makeLabel(tab, "Label27", tr("РЕЖИМ ПАЛЕНЕ"), captionBox(top, kSettingHeight));
     UpDown7 = makeSetting(tab, "Edit7", "UpDown7", kHeaterSettings[kTurbineIgnition], top, &Edit7);
-    Label15 = makeLabel(tab, "Label15", tr("Степен"), UnitBox(top));
+    Label15 = makeLabel(tab, "Label15", tr("Степен"), unitBox(top));
 
-    top = SettingRowTop(1);
-    Label24 = makeLabel(tab, "Label24", tr("РЕЖИМ ГОРЕНЕ 1"), CaptionBox(top, kSettingHeight));
+    top = settingRowTop(1);
+    Label24 = makeLabel(tab, "Label24", tr("РЕЖИМ ГОРЕНЕ 1"), captionBox(top, kSettingHeight));
     UpDown3 = makeSetting(tab, "Edit3", "UpDown3", kHeaterSettings[kTurbineBurn1], top, &Edit3);
-    Label28 = makeLabel(tab, "Label28", tr("Степен"), UnitBox(top));
+    Label28 = makeLabel(tab, "Label28", tr("Степен"), unitBox(top));
 
-    top = SettingRowTop(2);
-    Label22 = makeLabel(tab, "Label22", tr("РЕЖИМ ГОРЕНЕ 2"), CaptionBox(top, kSettingHeight));
+    top = settingRowTop(2);
+    Label22 = makeLabel(tab, "Label22", tr("РЕЖИМ ГОРЕНЕ 2"), captionBox(top, kSettingHeight));
     UpDown6 = makeSetting(tab, "Edit6", "UpDown6", kHeaterSettings[kTurbineBurn2], top, &Edit6);
-    Label30 = makeLabel(tab, "Label30", tr("Степен"), UnitBox(top));
+    Label30 = makeLabel(tab, "Label30", tr("Степен"), unitBox(top));
 }
 
 void TForm1::buildFanTab(QWidget *tab)
 {
-    Label7 = makeLabel(tab, "Label7", tr("ВЕНТИЛАТОР КУПЕ"), CaptionBox(kFirstRowTop));
-    Button13 = makeButton(tab, "Button13", tr("Включи"), OnBox(kFirstRowTop));
-    Button14 = makeButton(tab, "Button14", tr("Изключи"), OffBox(kFirstRowTop));
-    ProgressBar6 = makeBar(tab, "ProgressBar6", 255, BarBox(kFirstRowTop));
+    Label7 = makeLabel(tab, "Label7", tr("ВЕНТИЛАТОР КУПЕ"), captionBox(kFirstRowTop));
+    Button13 = makeButton(tab, "Button13", tr("Включи"), onBox(kFirstRowTop));
+    Button14 = makeButton(tab, "Button14", tr("Изключи"), offBox(kFirstRowTop));
+    ProgressBar6 = makeBar(tab, "ProgressBar6", 255, barBox(kFirstRowTop));
 
     // The cabin fan mode: a frame with the two choices drawn inside it. The choices belong
     // to the tab itself, which makes them one exclusive pair. None of it is ever shown.
     RadioGroup1 = new QGroupBox(tr("ВЕНТИЛАТОР КУПЕ"), tab);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setFont(WindowFont(kTextPixels));
+    RadioGroup1->setFont(windowFont(kTextPixels));
     RadioGroup1->setGeometry(kCaptionLeft, 62, 560, 150);
     RadioButton2 = new QRadioButton(tr("ВЕНТИЛАТОР КУПЕ ПОСТОЯННО"), tab);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setFont(WindowFont(kTextPixels));
+    RadioButton2->setFont(windowFont(kTextPixels));
     RadioButton2->setGeometry(kCaptionLeft + 20, 104, 520, kSettingHeight);
     RadioButton1 = new QRadioButton(tr("ВЕНТИЛАТОР КУПЕ НАД 50 ГРАДУСА"), tab);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setFont(WindowFont(kTextPixels));
+    RadioButton1->setFont(windowFont(kTextPixels));
     RadioButton1->setGeometry(kCaptionLeft + 20, 152, 520, kSettingHeight);
     const bool above50 = kCabinFanSetting.startMode == CabinFanMode::Above50;
     (above50 ? RadioButton1 : RadioButton2)->setChecked(true);
@@ -212,9 +212,9 @@ void TForm1::buildFanTab(QWidget *tab)
 void TForm1::buildOptionsTab(QWidget *tab)
 {
     const int top = kFirstRowTop;
-    Label13 = makeLabel(tab, "Label13", tr("ВРЕМЕ на РАБОТА"), CaptionBox(top, kSettingHeight));
+    Label13 = makeLabel(tab, "Label13", tr("ВРЕМЕ на РАБОТА"), captionBox(top, kSettingHeight));
     UpDown2 = makeSetting(tab, "Edit2", "UpDown2", kHeaterSettings[kRunTime], top, &Edit2);
-    Label14 = makeLabel(tab, "Label14", tr("Минути"), UnitBox(top));
+    Label14 = makeLabel(tab, "Label14", tr("Минути"), unitBox(top));
 }
 
 // The summary fills the left part; the save picture with its caption stands at the right.
@@ -222,7 +222,7 @@ void TForm1::buildLogTab(QWidget *tab)
 {
     Memo1 = new QPlainTextEdit(tab);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFont(WindowFont(kTextPixels));
+    Memo1->setFont(windowFont(kTextPixels));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -230,7 +230,7 @@ void TForm1::buildLogTab(QWidget *tab)
 
     Label12 = new QLabel(tr("ЗАПИШИ"), tab);
     Label12->setObjectName(QStringLiteral("Label12"));
-    Label12->setFont(WindowFont(kTextPixels));
+    Label12->setFont(windowFont(kTextPixels));
     Label12->setAlignment(Qt::AlignCenter);
     Label12->setFixedWidth(kLogSideWidth);
     Image2 = new Picture(tab);

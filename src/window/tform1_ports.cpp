@@ -85,7 +85,7 @@ void TForm1::ProbeComPort(int n)
     QString reason;
     const QSerialPort::SerialPortError error = PortUnit::ProbeDevice(device->path, &reason);
     if (error == QSerialPort::NoError) {
-        m_ports.append(PortEntryName(n));
+        m_ports.append(portEntryName(n));
     } else {
         m_refusedDevices.append({device->path, error, reason});
     }
@@ -102,8 +102,8 @@ bool TForm1::LoadPortSetting()
     }
     const int index = listIndexOf(*remembered);
     if (index < 0) {
-        const int number = PortNumberOf(*remembered);
-        m_passedOverPort = number == 0 ? *remembered : PortEntryName(number);
+        const int number = portNumberOf(*remembered);
+        m_passedOverPort = number == 0 ? *remembered : portEntryName(number);
         return false;
     }
     selectListedPort(index);

@@ -42,7 +42,7 @@ void TForm1::ReadAllSettings()
     }
     // Selecting the radio button that was not selected runs its click handler right here,
     // which writes the mode just read back to the heater.
-    if (CabinFanModeOf(*fanMode) == CabinFanMode::Constant) {
+    if (cabinFanModeOf(*fanMode) == CabinFanMode::Constant) {
         RadioButton2->setChecked(true);
     } else {
         RadioButton1->setChecked(true);
@@ -60,7 +60,7 @@ void TForm1::RadioButton1Click()
         return;
     }
     if (RadioButton1->isChecked()) {
-        ExecuteCommand(kCabinFanSetting.writeCode, CabinFanArgument(CabinFanMode::Above50));
+        ExecuteCommand(kCabinFanSetting.writeCode, cabinFanArgument(CabinFanMode::Above50));
     }
 }
 
@@ -70,6 +70,6 @@ void TForm1::RadioButton2Click()
         return;
     }
     if (RadioButton2->isChecked()) {
-        ExecuteCommand(kCabinFanSetting.writeCode, CabinFanArgument(CabinFanMode::Constant));
+        ExecuteCommand(kCabinFanSetting.writeCode, cabinFanArgument(CabinFanMode::Constant));
     }
 }

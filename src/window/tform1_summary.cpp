@@ -21,7 +21,7 @@ namespace {
 // Why a name that exists cannot take the summary, empty when it is a regular file or new.
 // Opening a FIFO to write blocks until someone reads it, and writing beside a device and
 // renaming over it would put a regular file in the device's place: both are refused.
-QString NotARegularFile(const QString &fileName)
+QString notARegularFile(const QString &fileName)
 {
     const auto text = [](const char *reason) {
         return QCoreApplication::translate("TForm1", reason);
@@ -49,7 +49,7 @@ QString NotARegularFile(const QString &fileName)
     return text(QT_TRANSLATE_NOOP("TForm1", "It is not a regular file."));
 }
 
-QString CannotCreate(const QString &fileName, const QString &reason)
+QString cannotCreate(const QString &fileName, const QString &reason)
 {
     return QStringLiteral("Cannot create file \"%1\". %2")
         .arg(QDir::toNativeSeparators(fileName), reason);
@@ -133,7 +133,7 @@ void TForm1::Image2Click()
     if (chosen.isEmpty()) {
         return;
     }
-    const QString fileName = SummaryFileName(chosen);
+    const QString fileName = summaryFileName(chosen);
     if (!mayReplace(chosen, fileName)) {
         return;
     }
@@ -154,15 +154,15 @@ void TForm1::Image2Click()
 // Returns the error to show, empty on success.
 QString TForm1::SaveSummary(const QString &fileName)
 {
-    const QString refused = NotARegularFile(fileName);
+    const QString refused = notARegularFile(fileName);
     if (!refused.isEmpty()) {
-        return CannotCreate(fileName, refused);
+        return cannotCreate(fileName, refused);
     }
     // A folder where the user may not create files can still hold a file they may write: the
     // summary then goes straight into that file.
     QString reason;
-    if (SaveAtomically(fileName, EncodeSummary(Memo1->toPlainText()), &reason, true)) {
+    if (saveAtomically(fileName, encodeSummary(Memo1->toPlainText()), &reason, true)) {
         return {};
     }
-    return CannotCreate(fileName, reason);
+    return cannotCreate(fileName, reason);
 }

@@ -12,7 +12,7 @@ const char *const kStyleSheet = ":/theme/ruby_graphite.qss";
 
 // The palette covers what the style sheet does not reach: scroll bars, popups, frames that
 // Fusion draws itself.
-QPalette GraphitePalette()
+QPalette graphitePalette()
 {
     const QColor window(0x2a, 0x2c, 0x31);
     const QColor base(0x1c, 0x1d, 0x21);
@@ -47,11 +47,11 @@ QPalette GraphitePalette()
 
 } // namespace
 
-void ApplyTheme(QApplication &app)
+void applyTheme(QApplication &app)
 {
-    LoadWindowResources();
+    loadWindowResources();
     app.setStyle(QStringLiteral("Fusion"));
-    app.setPalette(GraphitePalette());
+    app.setPalette(graphitePalette());
 
     QFile sheet(QString::fromLatin1(kStyleSheet));
     if (sheet.open(QIODevice::ReadOnly)) {

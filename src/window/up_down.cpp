@@ -18,7 +18,7 @@ const QColor kDisabledArrowColor(0x6d, 0x70, 0x78);
 
 // The arrows are painted here rather than left to the style: a styled tool button draws its
 // arrow as a speck whatever room it has.
-QPixmap ArrowPixmap(bool pointsLeft, const QColor &colour)
+QPixmap arrowPixmap(bool pointsLeft, const QColor &colour)
 {
     QPixmap pixmap(kArrowPixels, kArrowPixels);
     pixmap.fill(Qt::transparent);
@@ -33,13 +33,13 @@ QPixmap ArrowPixmap(bool pointsLeft, const QColor &colour)
     return pixmap;
 }
 
-QToolButton *MakeArrow(bool pointsLeft, const char *name, QWidget *parent)
+QToolButton *makeArrow(bool pointsLeft, const char *name, QWidget *parent)
 {
     auto *arrow = new QToolButton(parent);
     arrow->setObjectName(QString::fromLatin1(name));
     QIcon icon;
-    icon.addPixmap(ArrowPixmap(pointsLeft, kArrowColor), QIcon::Normal);
-    icon.addPixmap(ArrowPixmap(pointsLeft, kDisabledArrowColor), QIcon::Disabled);
+    icon.addPixmap(arrowPixmap(pointsLeft, kArrowColor), QIcon::Normal);
+    icon.addPixmap(arrowPixmap(pointsLeft, kDisabledArrowColor), QIcon::Disabled);
     arrow->setIcon(icon);
     arrow->setIconSize(QSize(kArrowPixels, kArrowPixels));
     arrow->setFocusPolicy(Qt::NoFocus);
@@ -48,7 +48,7 @@ QToolButton *MakeArrow(bool pointsLeft, const char *name, QWidget *parent)
 }
 
 // The step a key asks for in the edit: -1, +1, or 0 for a key that is not a step.
-int StepOfKey(const QKeyEvent &key)
+int stepOfKey(const QKeyEvent &key)
 {
     // Shift is needed for + on many layouts and the keypad sets its own flag; a key held with
     // Ctrl or Alt belongs to a shortcut.
@@ -122,7 +122,7 @@ private:
     }
 };
 
-QAccessibleInterface *SettingEditFactory(const QString &className, QObject *object)
+QAccessibleInterface *settingEditFactory(const QString &className, QObject *object)
 {
     if (className != QLatin1String("UpDownEdit")) {
         return nullptr;
@@ -136,15 +136,15 @@ UpDownEdit::UpDownEdit(QWidget *parent) : QLineEdit(parent)
 {
     // Before anything asks for (and caches) the edit's interface.
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(SettingEditFactory);
+        QAccessible::installFactory(settingEditFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
 }
 
 UpDown::UpDown(QLineEdit *associate, QWidget *parent)
-    : QWidget(parent), m_associate(associate), m_left(MakeArrow(true, "left", this)),
-      m_right(MakeArrow(false, "right", this))
+    : QWidget(parent), m_associate(associate), m_left(makeArrow(true, "left", this)),
+      m_right(makeArrow(false, "right", this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -192,7 +192,7 @@ void UpDown::setAccessibleSettingName(const QString &name)
 bool UpDown::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_associate && event->type() == QEvent::KeyPress) {
-        const int delta = StepOfKey(*static_cast<QKeyEvent *>(event));
+        const int delta = stepOfKey(*static_cast<QKeyEvent *>(event));
         if (delta != 0) {
             if (isEnabled()) {
                 step(delta);

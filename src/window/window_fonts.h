@@ -11,7 +11,7 @@ inline constexpr int kStatusPixels = 29; // the status line
 inline constexpr int kTitlePixels = 37;  // the title "Pyrolinea"
 inline constexpr int kMenuPixels = 15;   // the menu bar and the status bar
 
-inline QFont WindowFont(int pixels)
+inline QFont windowFont(int pixels)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(pixels);
@@ -19,7 +19,7 @@ inline QFont WindowFont(int pixels)
     return font;
 }
 
-inline QFont TitleFont()
+inline QFont titleFont()
 {
     QFont font(QStringLiteral("Times New Roman"));
     font.setPixelSize(kTitlePixels);
@@ -28,14 +28,14 @@ inline QFont TitleFont()
     return font;
 }
 
-inline QFont MenuFont()
+inline QFont menuFont()
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(kMenuPixels);
     return font;
 }
 
-inline QFont StatusBarFont()
+inline QFont statusBarFont()
 {
-    return MenuFont();
+    return menuFont();
 }

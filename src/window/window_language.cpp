@@ -16,7 +16,7 @@ const QString kBulgarian = QStringLiteral("bg");
 const QString kEnglish = QStringLiteral("en");
 const QString kTranslatorName = QStringLiteral("calventoTranslator");
 
-void RemoveEarlierTranslators(QApplication &app)
+void removeEarlierTranslators(QApplication &app)
 {
     for (QTranslator *translator : app.findChildren<QTranslator *>(kTranslatorName)) {
         QCoreApplication::removeTranslator(translator);
@@ -25,9 +25,9 @@ void RemoveEarlierTranslators(QApplication &app)
 }
 
 // The translator is the application's child, so it lives as long as the texts it serves.
-void InstallEnglish(QApplication &app)
+void installEnglish(QApplication &app)
 {
-    QTranslator *translator = InstallProgramTranslation(app, QStringLiteral("calvento_en"));
+    QTranslator *translator = installProgramTranslation(app, QStringLiteral("calvento_en"));
     if (!translator) {
         qCWarning(lcLanguage) << "the English translation is missing from the program";
         return;
@@ -37,13 +37,13 @@ void InstallEnglish(QApplication &app)
 
 } // namespace
 
-QString InstallWindowLanguage(QApplication &app, const QString &requested)
+QString installWindowLanguage(QApplication &app, const QString &requested)
 {
     QString asked = requested;
     if (asked.isEmpty()) {
         asked = UserSettings::language().value_or(kBulgarian);
     }
-    QString language = LanguageCode(asked);
+    QString language = languageCode(asked);
     if (language.isEmpty()) {
         qCWarning(lcLanguage).noquote()
             << QStringLiteral("language \"%1\" is not available (bg, en); the window stays "
@@ -52,10 +52,10 @@ QString InstallWindowLanguage(QApplication &app, const QString &requested)
         language = kBulgarian;
     }
 
-    RemoveEarlierTranslators(app);
+    removeEarlierTranslators(app);
     if (language == kEnglish) {
         // Our texts from the translation compiled in; Qt's own texts are English already.
-        InstallEnglish(app);
+        installEnglish(app);
     } else if (QTranslator *qt = loadQtTranslation(app)) {
         // Our texts are Bulgarian as written; Qt's own dialogs need Qt's translation.
         qt->setObjectName(kTranslatorName);

@@ -10,4 +10,4 @@ class QApplication;
 // Bulgarian through Qt's qtbase_bg translation, English as Qt's own texts. Call it before the
 // windows are made; calling it again replaces the earlier choice. Returns the language chosen,
 // "bg" or "en"; a language the tool does not have is reported and Bulgarian is kept.
-QString InstallWindowLanguage(QApplication &app, const QString &requested);
+QString installWindowLanguage(QApplication &app, const QString &requested);

@@ -3,15 +3,15 @@
 namespace {
 
 // One direction: centred as QRect::center() counts, or at the start when it does not fit.
-int Place(int start, int centre, int length, int room)
+int placeSpan(int start, int centre, int length, int room)
 {
     return length <= room ? centre - (length - 1) / 2 : start;
 }
 
 } // namespace
 
-QPoint WindowPlace(const QSize &frame, const QRect &available)
+QPoint windowPlace(const QSize &frame, const QRect &available)
 {
-    return {Place(available.left(), available.center().x(), frame.width(), available.width()),
-            Place(available.top(), available.center().y(), frame.height(), available.height())};
+    return {placeSpan(available.left(), available.center().x(), frame.width(), available.width()),
+            placeSpan(available.top(), available.center().y(), frame.height(), available.height())};
 }

@@ -8,7 +8,7 @@ static void RegisterCalventoResources()
     Q_INIT_RESOURCE(calvento);
 }
 
-void LoadWindowResources()
+void loadWindowResources()
 {
     static const bool registered = [] {
         RegisterCalventoResources();

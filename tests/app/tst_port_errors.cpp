@@ -186,7 +186,7 @@ private slots:
 
     void statusBarSpeaksEnglish()
     {
-        QCOMPARE(InstallWindowLanguage(*qApp, QStringLiteral("en")), QStringLiteral("en"));
+        QCOMPARE(installWindowLanguage(*qApp, QStringLiteral("en")), QStringLiteral("en"));
         const QString com1 = addPort(1);
         const QString com2 = addPort(2);
         QVERIFY(UserSettings::savePort(QStringLiteral("COM1")));

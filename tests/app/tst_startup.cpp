@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(QSettings(configFile(), QSettings::IniFormat).value("Port").toString(),
                  QStringLiteral("COM1"));
         for (int code : heater.receivedCommands()) {
-            QVERIFY(IsHeaterCommand(std::uint8_t(code)));
+            QVERIFY(isHeaterCommand(std::uint8_t(code)));
         }
     }
 };

@@ -104,7 +104,7 @@ struct CliWorld
 
     QList<int> commands() const { return heater->receivedCommands(); }
 
-    QList<int> arguments() const { return RequestArguments(*heater); }
+    QList<int> arguments() const { return requestArguments(*heater); }
 };
 
 HeaterState burningState()

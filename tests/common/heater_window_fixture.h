@@ -38,7 +38,7 @@ struct HeaterWindowFixture
 
     QList<int> commands() const { return heater->receivedCommands(); }
 
-    QList<int> arguments() const { return RequestArguments(*heater); }
+    QList<int> arguments() const { return requestArguments(*heater); }
 
     // Runs a link attempt against an answering heater and forgets what it sent.
     bool link()
@@ -52,7 +52,7 @@ struct HeaterWindowFixture
     static bool onlyKnownCommands(const QList<int> &codes)
     {
         for (int code : codes) {
-            if (!IsHeaterCommand(std::uint8_t(code))) {
+            if (!isHeaterCommand(std::uint8_t(code))) {
                 return false;
             }
         }

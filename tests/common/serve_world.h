@@ -36,7 +36,7 @@ struct HttpAnswer
 };
 
 // The text of one request that asks the server to close the connection after its answer.
-inline QByteArray HttpRequestText(const QByteArray &method, const QByteArray &path,
+inline QByteArray httpRequestText(const QByteArray &method, const QByteArray &path,
                                   const QByteArray &token, const QByteArray &body = QByteArray(),
                                   const QByteArray &extraHeaders = QByteArray())
 {
@@ -148,7 +148,7 @@ public:
     HttpAnswer call(const QByteArray &method, const QByteArray &path,
                     const QByteArray &body = QByteArray()) const
     {
-        return HttpExchange(port, HttpRequestText(method, path, token, body));
+        return HttpExchange(port, httpRequestText(method, path, token, body));
     }
 
     // Waits until the link is as wanted in a poll that has ended: the link comes up in the

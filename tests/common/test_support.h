@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 // CPU time the whole process has used so far, in seconds: what a spinning thread would show.
-inline double ProcessCpuSeconds()
+inline double processCpuSeconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -16,7 +16,7 @@ inline double ProcessCpuSeconds()
 }
 
 // Resident memory of this process in MB (second field of /proc/self/statm, in pages).
-inline double ResidentMegabytes()
+inline double residentMegabytes()
 {
     long pages = 0;
     if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
@@ -26,7 +26,7 @@ inline double ResidentMegabytes()
     return double(pages) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-inline QByteArray ToBytes(const Frame &frame)
+inline QByteArray toBytes(const Frame &frame)
 {
     return QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
 }

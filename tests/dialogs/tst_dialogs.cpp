@@ -25,7 +25,7 @@ struct Parts
     QLabel *note; // DeviceLabel of TForm2, HintLabel of the error dialogs
 };
 
-std::unique_ptr<QDialog> MakeDialog(int which)
+std::unique_ptr<QDialog> makeDialog(int which)
 {
     switch (which) {
     case 2:
@@ -37,9 +37,9 @@ std::unique_ptr<QDialog> MakeDialog(int which)
     }
 }
 
-Parts Make(int which)
+Parts makeParts(int which)
 {
-    std::unique_ptr<QDialog> dialog = MakeDialog(which);
+    std::unique_ptr<QDialog> dialog = makeDialog(which);
     const char *note = which == 2 ? "DeviceLabel" : "HintLabel";
     Parts parts{nullptr, findControl<QLabel>(*dialog, "Label1"),
                 findControl<QPushButton>(*dialog, "Button1"), findControl<QLabel>(*dialog, note)};
@@ -52,7 +52,7 @@ const QString kById =
 
 // The longest notes the error dialogs get: a by-id path refused for its group, and one held
 // by a stale lock of another user.
-QString LongNote(bool staleLock)
+QString longNote(bool staleLock)
 {
     PortOpenFacts facts;
     facts.device = kById;
@@ -69,7 +69,7 @@ QString LongNote(bool staleLock)
     return diagnosePortOpen(facts).text();
 }
 
-void SetNote(int which, QDialog &dialog, const QString &text)
+void setNote(int which, QDialog &dialog, const QString &text)
 {
     if (which == 2) {
         static_cast<TForm2 &>(dialog).showDevice(kById, QStringLiteral("FT232R USB UART"));
@@ -87,7 +87,7 @@ class TestDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ApplyTheme(*qApp); }
+    void initTestCase() { applyTheme(*qApp); }
 
     void windows_data()
     {
@@ -114,7 +114,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QRect, labelBox);
         QFETCH(QRect, buttonBox);
-        Parts parts = Make(which);
+        Parts parts = makeParts(which);
         QDialog &dialog = *parts.dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -180,13 +180,13 @@ private slots:
     {
         QFETCH(int, which);
         QFETCH(bool, staleLock);
-        Parts parts = Make(which);
+        Parts parts = makeParts(which);
         QDialog &dialog = *parts.dialog;
         const QSize designed = dialog.size();
         const QRect buttonBox = parts.button->geometry();
         const QRect labelBox = parts.label->geometry();
-        const QString text = LongNote(staleLock);
-        SetNote(which, dialog, text);
+        const QString text = longNote(staleLock);
+        setNote(which, dialog, text);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -238,7 +238,7 @@ private slots:
     void escapeKeepsTheDialogOpen()
     {
         QFETCH(int, which);
-        Parts parts = Make(which);
+        Parts parts = makeParts(which);
         QDialog &dialog = *parts.dialog;
         bool openAfterEscape = false;
         QTimer::singleShot(0, &dialog, [&] {

@@ -38,7 +38,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(double, rounded);
-        QCOMPARE(RoundToHundredths(value), rounded);
+        QCOMPARE(::roundToHundredths(value), rounded);
     }
 
     void formatGeneral_data()
@@ -69,8 +69,8 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, point);
         QFETCH(QString, comma);
-        QCOMPARE(FormatGeneral(value, kPoint), point);
-        QCOMPARE(FormatGeneral(value, kComma), comma);
+        QCOMPARE(::formatGeneral(value, kPoint), point);
+        QCOMPARE(::formatGeneral(value, kComma), comma);
     }
 
     void supplyVoltage_data()
@@ -99,8 +99,8 @@ private slots:
         QFETCH(int, raw);
         QFETCH(QString, point);
         QFETCH(QString, comma);
-        QCOMPARE(SupplyVoltageText(std::uint8_t(raw), kPoint), point);
-        QCOMPARE(SupplyVoltageText(std::uint8_t(raw), kComma), comma);
+        QCOMPARE(supplyVoltageText(std::uint8_t(raw), kPoint), point);
+        QCOMPARE(supplyVoltageText(std::uint8_t(raw), kComma), comma);
     }
 
     void frequency_data()
@@ -127,8 +127,8 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, point);
         QFETCH(QString, comma);
-        QCOMPARE(FrequencyText(position, kPoint), point);
-        QCOMPARE(FrequencyText(position, kComma), comma);
+        QCOMPARE(frequencyText(position, kPoint), point);
+        QCOMPARE(frequencyText(position, kComma), comma);
     }
 
     void runTime_data()
@@ -145,7 +145,7 @@ private slots:
     {
         QFETCH(int, position);
         QFETCH(QString, text);
-        QCOMPARE(RunTimeText(position), text);
+        QCOMPARE(runTimeText(position), text);
     }
 
     void heaterMode_data()
@@ -165,14 +165,14 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QString, text);
-        QCOMPARE(HeaterModeText(std::uint8_t(mode)), text);
+        QCOMPARE(heaterModeText(std::uint8_t(mode)), text);
     }
 
     void housingTemperature()
     {
-        QCOMPARE(HousingTemperatureText(0), QStringLiteral("0c"));
-        QCOMPARE(HousingTemperatureText(25), QStringLiteral("25c"));
-        QCOMPARE(HousingTemperatureText(255), QStringLiteral("255c"));
+        QCOMPARE(housingTemperatureText(0), QStringLiteral("0c"));
+        QCOMPARE(housingTemperatureText(25), QStringLiteral("25c"));
+        QCOMPARE(housingTemperatureText(255), QStringLiteral("255c"));
     }
 };
 

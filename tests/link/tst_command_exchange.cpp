@@ -96,9 +96,9 @@ private slots:
         m_heater->setSilent(true);
         QElapsedTimer clock;
         clock.start();
-        const double cpuBefore = ProcessCpuSeconds();
+        const double cpuBefore = processCpuSeconds();
         QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));
-        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double cpu = processCpuSeconds() - cpuBefore;
         const qint64 elapsed = clock.elapsed();
         qInfo("silent heater: false after %lld ms, %.1f ms CPU", elapsed, cpu * 1000);
         QVERIFY2(elapsed >= 880 && elapsed < 1300, qPrintable(QString::number(elapsed)));
@@ -197,7 +197,7 @@ private slots:
 
     void replyLatchedBeforeTheCallIsNotTaken()
     {
-        m_heater->writeRaw(ToBytes(BuildReplyFrame(cmdGetMode, 1)));
+        m_heater->writeRaw(toBytes(buildReplyFrame(cmdGetMode, 1)));
         QTRY_VERIFY(m_port->ReplyReady());
         m_heater->setSilent(true);
         QVERIFY(!m_exchange->ExecuteCommand(cmdGetMode, 0));

@@ -43,7 +43,7 @@ private slots:
         QFETCH(QString, frame);
         Frame built{};
         BuildRequestFrame(std::uint8_t(command), std::uint8_t(argument), built);
-        QCOMPARE(ToBytes(built).toHex().toUpper(), frame.toLatin1());
+        QCOMPARE(toBytes(built).toHex().toUpper(), frame.toLatin1());
     }
 
     // No request of any command and argument may carry a carriage return before its end,
@@ -56,8 +56,8 @@ private slots:
             }
             for (int argument = 0; argument < 256; ++argument) {
                 const Frame f = BuildRequestFrame(std::uint8_t(command), std::uint8_t(argument));
-                QVERIFY(ToBytes(f).left(5).indexOf(char(kFrameEnd)) < 0);
-                QCOMPARE(int(DecodeNibbles(f[2], f[3])), argument);
+                QVERIFY(toBytes(f).left(5).indexOf(char(kFrameEnd)) < 0);
+                QCOMPARE(int(decodeNibbles(f[2], f[3])), argument);
             }
         }
     }
@@ -101,7 +101,7 @@ private slots:
     void replyRoundTrip()
     {
         for (int value = 0; value < 256; ++value) {
-            const Frame f = BuildReplyFrame(cmdGetRunTime, std::uint8_t(value));
+            const Frame f = buildReplyFrame(cmdGetRunTime, std::uint8_t(value));
             const auto reply = ParseReplyFrame(f.data(), f.size());
             QVERIFY(reply);
             QCOMPARE(int(reply->value), value);
@@ -114,7 +114,7 @@ private slots:
         const QList<int> neverSent = {51, 52, 72, 74, 77, 78, 79, 86, 89, 90, 91, 92, 93, 94, 95};
         for (int code = 0; code < 256; ++code) {
             const bool inUse = code >= 48 && code <= 96 && !neverSent.contains(code);
-            QCOMPARE(IsHeaterCommand(std::uint8_t(code)), inUse);
+            QCOMPARE(isHeaterCommand(std::uint8_t(code)), inUse);
         }
     }
 
@@ -183,9 +183,9 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(int, number);
-        QCOMPARE(PortNumberOf(entry), number);
+        QCOMPARE(portNumberOf(entry), number);
         if (number != 0) {
-            QCOMPARE(PortNumberOf(PortEntryName(number)), number);
+            QCOMPARE(portNumberOf(portEntryName(number)), number);
         }
     }
 
@@ -206,14 +206,14 @@ private slots:
     {
         QFETCH(int, number);
         QFETCH(QString, path);
-        QCOMPARE(ComDevicePath(number), path);
+        QCOMPARE(::comDevicePath(number), path);
     }
 
     void systemPortOrder()
     {
         QStringList names = {"ttyACM0", "rfcomm1", "ttyUSB10", "ttyS2",
                              "ttyUSB2", "ttyS10",  "ttyS1"};
-        std::sort(names.begin(), names.end(), SystemPortLessThan);
+        std::sort(names.begin(), names.end(), systemPortLessThan);
         const QStringList expected = {"ttyS1",    "ttyS2",   "ttyS10", "ttyUSB2",
                                       "ttyUSB10", "ttyACM0", "rfcomm1"};
         QCOMPARE(names, expected);

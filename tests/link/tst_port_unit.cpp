@@ -117,7 +117,7 @@ private slots:
         m_heater->writeRaw(flood);
         QTRY_VERIFY_WITH_TIMEOUT(!m_port->ReplyReady(), 2000);
 
-        const QByteArray reply = ToBytes(BuildReplyFrame(cmdGetMode, 1));
+        const QByteArray reply = toBytes(buildReplyFrame(cmdGetMode, 1));
         m_heater->writeRaw(reply);
         QTest::qWait(150);
         QVERIFY(!m_port->ReplyReady());
@@ -187,9 +187,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), 3000);
         QVERIFY(m_port->PortOpen());
 
-        const double before = ProcessCpuSeconds();
+        const double before = processCpuSeconds();
         QTest::qWait(1000);
-        const double used = ProcessCpuSeconds() - before;
+        const double used = processCpuSeconds() - before;
         qInfo("CPU while the line is gone: %.1f ms in 1 s", used * 1000);
         QVERIFY2(used < 0.2, qPrintable(QString::number(used)));
 
@@ -242,10 +242,10 @@ private slots:
     void floodKeepsMemoryFlatAndPassesOver()
     {
         latchOneReply();
-        const double before = ResidentMegabytes();
+        const double before = residentMegabytes();
         m_heater->setFlood(true);
         QTest::qWait(2000);
-        const double during = ResidentMegabytes();
+        const double during = residentMegabytes();
         m_heater->setFlood(false);
         QElapsedTimer sinceFlood;
         sinceFlood.start();

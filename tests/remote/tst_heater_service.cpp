@@ -112,7 +112,7 @@ private slots:
         QVERIFY(polled.size() >= 3);
         QCOMPARE(qsizetype(world.service->history().size()), qsizetype(polled.size()));
         // The time of a poll says its offset from UTC, so a phone in another zone reads it right.
-        const QString updated = StatusJson(state).value(QStringLiteral("updated")).toString();
+        const QString updated = statusJson(state).value(QStringLiteral("updated")).toString();
         QVERIFY2(QDateTime::fromString(updated, Qt::ISODateWithMs).timeSpec() != Qt::LocalTime,
                  qPrintable(updated));
 
@@ -172,7 +172,7 @@ private slots:
                 world.service->stop(kOrigin, reply);
             }
         });
-        QCOMPARE(OutcomeName(done.outcome), outcome);
+        QCOMPARE(outcomeName(done.outcome), outcome);
         QVERIFY(!done.message.isEmpty());
         QList<int> commands = world.commandsSince(from);
         // The poll's own mode reads may fall between; only a command's frames count here.
@@ -349,7 +349,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, error);
-        const auto parsed = SettingsFromJson(QJsonDocument::fromJson(json).object());
+        const auto parsed = ::settingsFromJson(QJsonDocument::fromJson(json).object());
         if (error.isEmpty()) {
             QVERIFY(std::holds_alternative<HeaterSettingsFile>(parsed));
             const auto &file = std::get<HeaterSettingsFile>(parsed);

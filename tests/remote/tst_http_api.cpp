@@ -39,7 +39,7 @@ class TestHttpApi : public QObject
     Sent sentSince(qsizetype from) const
     {
         const QList<int> commands = m_world.heater->receivedCommands();
-        const QList<int> arguments = RequestArguments(*m_world.heater);
+        const QList<int> arguments = requestArguments(*m_world.heater);
         Sent sent;
         for (qsizetype i = from; i < commands.size(); ++i) {
             if (!isPoll(commands[i])) {
@@ -62,7 +62,7 @@ class TestHttpApi : public QObject
                        const QByteArray &body = QByteArray(),
                        const QByteArray &headers = QByteArray()) const
     {
-        return HttpRequestText(method, path, m_world.token, body, headers);
+        return httpRequestText(method, path, m_world.token, body, headers);
     }
 
 private slots:
@@ -229,7 +229,7 @@ private slots:
     void page()
     {
         const HttpAnswer answer =
-            HttpExchange(m_world.port, HttpRequestText("GET", "/?token=" + m_world.token, {}));
+            HttpExchange(m_world.port, httpRequestText("GET", "/?token=" + m_world.token, {}));
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.header("Content-Type"), QByteArray("text/html; charset=utf-8"));
         const QByteArray policy = answer.header("Content-Security-Policy");
@@ -407,7 +407,7 @@ private slots:
             if (!socket.waitForConnected(5000)) {
                 return 0;
             }
-            socket.write(HttpRequestText("GET", "/api/status", m_world.token));
+            socket.write(httpRequestText("GET", "/api/status", m_world.token));
             QByteArray received;
             while (socket.waitForReadyRead(3000)) {
                 received += socket.readAll();
@@ -454,7 +454,7 @@ private slots:
         QVERIFY(!wrong.isEmpty());
         const qsizetype from = mark();
         const HttpAnswer answer =
-            HttpExchange(m_world.port, HttpRequestText("POST", "/api/start", wrong));
+            HttpExchange(m_world.port, httpRequestText("POST", "/api/start", wrong));
         QCOMPARE(answer.status, 401);
         verifyNothingSentSince(from);
     }

@@ -845,7 +845,7 @@ private slots:
 
         // The writes the heater got, the reads and the poll left out.
         const QList<int> commands = world->heater.receivedCommands();
-        const QList<int> arguments = RequestArguments(world->heater);
+        const QList<int> arguments = requestArguments(world->heater);
         QList<int> writes;
         for (qsizetype i = 0; i < commands.size(); ++i) {
             const bool isWrite = commands[i] == kCabinFanSetting.writeCode ||

@@ -52,7 +52,7 @@ QByteArray request(int command, int argument = 0)
 
 QByteArray reply(int command, int value)
 {
-    return toBytes(BuildReplyFrame(std::uint8_t(command), std::uint8_t(value)));
+    return toBytes(buildReplyFrame(std::uint8_t(command), std::uint8_t(value)));
 }
 
 std::optional<Reply> parse(const QByteArray &bytes)
@@ -227,7 +227,7 @@ private slots:
         HeaterModel model;
         for (int code = 0; code < 256; ++code) {
             const bool answered = model.answer(std::uint8_t(code), 0, 0).has_value();
-            QVERIFY2(answered == IsHeaterCommand(std::uint8_t(code)),
+            QVERIFY2(answered == isHeaterCommand(std::uint8_t(code)),
                      qPrintable(QString::number(code)));
         }
     }

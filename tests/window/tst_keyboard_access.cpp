@@ -22,7 +22,7 @@
 
 namespace {
 
-void PressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+void pressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               bool autoRepeat = false)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
@@ -31,7 +31,7 @@ void PressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::No
     QApplication::sendEvent(target, &release);
 }
 
-QAccessibleInterface *Accessible(QObject *object)
+QAccessibleInterface *accessibleOf(QObject *object)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
     if (!face) {
@@ -75,7 +75,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { ApplyTheme(*qApp); }
+    void initTestCase() { applyTheme(*qApp); }
 
     void init()
     {
@@ -118,13 +118,13 @@ private slots:
         const int start = w.control<UpDown>("UpDown1")->position(); // as the heater reported it
         const int accepted = w.form->rollbackValue(0);
         for (int press = 1; press <= 3; ++press) {
-            PressKey(w.control<QLineEdit>("Edit1"), key, Qt::KeyboardModifiers(modifiers));
+            pressKey(w.control<QLineEdit>("Edit1"), key, Qt::KeyboardModifiers(modifiers));
         }
         const int expected = start + 3 * step;
         QCOMPARE(w.control<UpDown>("UpDown1")->position(), expected);
         QCOMPARE(w.control<QLineEdit>("Edit1")->text(), QString::number(expected));
         QCOMPARE(w.form->rollbackValue(0), step == 0 ? accepted : expected);
-        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(expected, QLocale()));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), frequencyText(expected, QLocale()));
         const QList<int> writes =
             step == 0 ? QList<int>{} : QList<int>{start + step, start + 2 * step, expected};
         QCOMPARE(ignitionWrites(), writes);
@@ -139,10 +139,10 @@ private slots:
         const int start = w.control<UpDown>("UpDown1")->position();
         const int accepted = w.form->rollbackValue(0);
         w.heater->setSilent(true);
-        PressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right);
+        pressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right);
         QCOMPARE(w.control<UpDown>("UpDown1")->position(), accepted);
         QCOMPARE(w.form->rollbackValue(0), accepted);
-        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(accepted, QLocale()));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), frequencyText(accepted, QLocale()));
         QCOMPARE(ignitionWrites(), (QList<int>{start + 1, start + 1, start + 1}));
         QVERIFY(!w.form->isConnected());
     }
@@ -153,12 +153,12 @@ private slots:
     {
         showOn(w.control("TabSheet2"), w.control<QLineEdit>("Edit2"));
         w.control<UpDown>("UpDown2")->setPosition(90);
-        PressKey(w.control<QLineEdit>("Edit2"), Qt::Key_Up);
+        pressKey(w.control<QLineEdit>("Edit2"), Qt::Key_Up);
         QCOMPARE(w.control<UpDown>("UpDown2")->position(), 91);
-        QCOMPARE(w.control<QLabel>("Label14")->text(), RunTimeText(91));
+        QCOMPARE(w.control<QLabel>("Label14")->text(), runTimeText(91));
         w.form->DisableAllControls();
         QVERIFY(w.control<QLineEdit>("Edit2")->isEnabled());
-        PressKey(w.control<QLineEdit>("Edit2"), Qt::Key_Up);
+        pressKey(w.control<QLineEdit>("Edit2"), Qt::Key_Up);
         QCOMPARE(w.control<UpDown>("UpDown2")->position(), 91);
         QTest::qWait(50);
         QVERIFY(w.commands().isEmpty());
@@ -177,11 +177,11 @@ private slots:
         QTimer repeat;
         repeat.setInterval(20);
         connect(&repeat, &QTimer::timeout, this, [&] {
-            PressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right, Qt::NoModifier, true);
+            pressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right, Qt::NoModifier, true);
             ++repeats;
         });
         repeat.start();
-        PressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right);
+        pressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Right);
         repeat.stop();
         QVERIFY2(repeats >= 3, qPrintable(QString::number(repeats)));
         QCOMPARE(w.control<UpDown>("UpDown1")->position(), start + 1);
@@ -399,7 +399,7 @@ private slots:
             object = object->findChild<QObject *>(path.last());
         }
         QVERIFY(object);
-        QAccessibleInterface *face = Accessible(object);
+        QAccessibleInterface *face = accessibleOf(object);
         QCOMPARE(face->text(QAccessible::Name), accessibleName);
         QCOMPARE(int(face->role()), role);
         if (!value.isEmpty()) {
@@ -411,12 +411,12 @@ private slots:
     void accessibleValueAndAction()
     {
         showOn(w.control("ГОРИВО"), w.control<QLineEdit>("Edit1"));
-        QAccessibleInterface *edit = Accessible(w.control<QLineEdit>("Edit1"));
+        QAccessibleInterface *edit = accessibleOf(w.control<QLineEdit>("Edit1"));
         QAccessibleValueInterface *value = edit->valueInterface();
         QVERIFY(value);
         QCOMPARE(value->minimumValue().toInt(), 10);
         QCOMPARE(value->maximumValue().toInt(), 100);
-        PressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Left);
+        pressKey(w.control<QLineEdit>("Edit1"), Qt::Key_Left);
         QCOMPARE(value->currentValue().toInt(), 69);
         QCOMPARE(edit->text(QAccessible::Value), QStringLiteral("69"));
 
@@ -428,7 +428,7 @@ private slots:
             },
             {});
         QAccessibleActionInterface *press =
-            Accessible(w.control<Picture>("Image2"))->actionInterface();
+            accessibleOf(w.control<Picture>("Image2"))->actionInterface();
         QVERIFY(press);
         QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         press->doAction(QAccessibleActionInterface::pressAction());
@@ -451,7 +451,7 @@ private slots:
                 if (!reachable) {
                     continue;
                 }
-                QVERIFY2(!Accessible(widget)->text(QAccessible::Name).isEmpty(),
+                QVERIFY2(!accessibleOf(widget)->text(QAccessible::Name).isEmpty(),
                          qPrintable(widget->objectName() + QStringLiteral(" of ") +
                                     widget->parentWidget()->objectName()));
             }

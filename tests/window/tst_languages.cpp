@@ -48,7 +48,7 @@ struct Shape
 };
 
 // The tab bar is left out: it is as wide as its captions, in any language.
-QMap<QString, Shape> ShapeOf(const QWidget &root)
+QMap<QString, Shape> shapeOf(const QWidget &root)
 {
     QMap<QString, Shape> shapes;
     for (const QWidget *widget : root.findChildren<QWidget *>()) {
@@ -61,13 +61,13 @@ QMap<QString, Shape> ShapeOf(const QWidget &root)
     return shapes;
 }
 
-int TextWidth(const QFontMetrics &metrics, const QString &text)
+int textWidth(const QFontMetrics &metrics, const QString &text)
 {
     return qMax(metrics.horizontalAdvance(text), metrics.tightBoundingRect(text).width());
 }
 
 // Each text in its own box, measured in the font the widget shows it in.
-void VerifyFits(QWidget *widget)
+void verifyFits(QWidget *widget)
 {
     widget->ensurePolished();
     const QString name = widget->objectName() + QStringLiteral(" \"") +
@@ -78,11 +78,11 @@ void VerifyFits(QWidget *widget)
         }
         const QFontMetrics metrics(label->font());
         for (const QString &line : label->text().split(u'\n')) {
-            QVERIFY2(TextWidth(metrics, line) <= label->contentsRect().width(), qPrintable(name));
+            QVERIFY2(textWidth(metrics, line) <= label->contentsRect().width(), qPrintable(name));
         }
         QVERIFY2(metrics.height() <= label->contentsRect().height(), qPrintable(name));
     } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
-        QVERIFY2(TextWidth(QFontMetrics(frame->font()), frame->title()) + 40 <= frame->width(),
+        QVERIFY2(textWidth(QFontMetrics(frame->font()), frame->title()) + 40 <= frame->width(),
                  qPrintable(name));
     } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(name));
@@ -91,14 +91,14 @@ void VerifyFits(QWidget *widget)
         QVERIFY2(tabs->sizeHint().width() <= tabs->parentWidget()->width(), "tab captions");
         for (int i = 0; i < tabs->count(); ++i) {
             const QRect tab = tabs->tabRect(i);
-            QVERIFY2(TextWidth(QFontMetrics(tabs->font()), tabs->tabText(i)) < tab.width(),
+            QVERIFY2(textWidth(QFontMetrics(tabs->font()), tabs->tabText(i)) < tab.width(),
                      qPrintable(tabs->tabText(i)));
         }
     }
 }
 
 // Every child of the container fits its text and stays inside the container.
-void VerifyChildren(QWidget *container)
+void verifyChildren(QWidget *container)
 {
     for (QWidget *child : container->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow()) {
@@ -107,7 +107,7 @@ void VerifyChildren(QWidget *container)
         QVERIFY2(
             container->rect().contains(child->geometry()),
             qPrintable(child->objectName() + QStringLiteral(" leaves ") + container->objectName()));
-        VerifyFits(child);
+        verifyFits(child);
     }
 }
 
@@ -120,7 +120,7 @@ struct Windows
 
     explicit Windows(const QString &language)
     {
-        InstallWindowLanguage(*qApp, language);
+        installWindowLanguage(*qApp, language);
         form = std::make_unique<TForm1>();
         form2 = std::make_unique<TForm2>(form.get());
         form3 = std::make_unique<TForm3>(form.get());
@@ -150,8 +150,8 @@ private slots:
     {
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        ApplyTheme(*qApp);
-        const QString family = QFontInfo(WindowFont(kTextPixels)).family();
+        applyTheme(*qApp);
+        const QString family = QFontInfo(windowFont(kTextPixels)).family();
         if (kFallbackFonts) {
             QVERIFY2(family.startsWith(QStringLiteral("DejaVu")), qPrintable(family));
         } else {
@@ -159,7 +159,7 @@ private slots:
         }
     }
 
-    void cleanup() { InstallWindowLanguage(*qApp, QStringLiteral("bg")); }
+    void cleanup() { installWindowLanguage(*qApp, QStringLiteral("bg")); }
 
     void render_data()
     {
@@ -196,12 +196,12 @@ private slots:
 
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        VerifyFits(pages->tabBar());
+        verifyFits(pages->tabBar());
         for (int tab = 0; tab < pages->count(); ++tab) {
             pages->setCurrentIndex(tab);
-            VerifyChildren(pages->widget(tab));
+            verifyChildren(pages->widget(tab));
         }
-        VerifyChildren(findControl<QWidget>(form, "Panel1"));
+        verifyChildren(findControl<QWidget>(form, "Panel1"));
 
         // Texts written after the start are fitted when they are painted.
         const QList<std::function<void()>> writers = {
@@ -218,8 +218,8 @@ private slots:
         for (const auto &write : writers) {
             write();
             form.repaint();
-            VerifyFits(findControl<QLabel>(form, "LabelPechka"));
-            VerifyFits(findControl<QLabel>(form, "Label14"));
+            verifyFits(findControl<QLabel>(form, "LabelPechka"));
+            verifyFits(findControl<QLabel>(form, "Label14"));
         }
 
         for (QDialog *dialog :
@@ -227,7 +227,7 @@ private slots:
               static_cast<QDialog *>(w.form4.get())}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
-            VerifyChildren(dialog);
+            verifyChildren(dialog);
             dialog->hide();
         }
     }
@@ -298,12 +298,12 @@ private slots:
         if (!kFallbackFonts) {
             QCOMPARE(english.form->size(), bulgarian.form->size());
         }
-        QCOMPARE(ShapeOf(*english.form->centralWidget()),
-                 ShapeOf(*bulgarian.form->centralWidget()));
+        QCOMPARE(shapeOf(*english.form->centralWidget()),
+                 shapeOf(*bulgarian.form->centralWidget()));
         english.form->ShowHeaterMode(2);
         bulgarian.form->ShowHeaterMode(2);
-        QCOMPARE(ShapeOf(*english.form->centralWidget()),
-                 ShapeOf(*bulgarian.form->centralWidget()));
+        QCOMPARE(shapeOf(*english.form->centralWidget()),
+                 shapeOf(*bulgarian.form->centralWidget()));
         const QList<QPair<QDialog *, QDialog *>> dialogs = {
             {english.form2.get(), bulgarian.form2.get()},
             {english.form3.get(), bulgarian.form3.get()},
@@ -320,7 +320,7 @@ private slots:
     {
         QList<QList<int>> frames;
         for (const QString &language : {QStringLiteral("bg"), QStringLiteral("en")}) {
-            InstallWindowLanguage(*qApp, language);
+            installWindowLanguage(*qApp, language);
             HeaterWindowFixture w;
             QVERIFY(w.start());
             w.form->SeedLastAccepted();
@@ -353,7 +353,7 @@ private slots:
         };
         const QString summary = findControl<QPlainTextEdit>(*w.form, "Memo1")->toPlainText();
         QCOMPARE(summary.split(u'\n'), expected);
-        QCOMPARE(EncodeSummary(summary),
+        QCOMPARE(encodeSummary(summary),
                  QByteArray("\xEF\xBB\xBF") + (expected.join("\r\n") + "\r\n").toUtf8());
     }
 
@@ -370,7 +370,7 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(bool, translated);
-        InstallWindowLanguage(*qApp, language);
+        installWindowLanguage(*qApp, language);
         for (const auto &[context, text] :
              {std::pair{"QFileDialog", "File &name:"}, std::pair{"QPlatformTheme", "Cancel"}}) {
             const QString shown = QCoreApplication::translate(context, text);
@@ -410,7 +410,7 @@ private slots:
         if (chosen == QStringLiteral("bg") && settings.contains("de")) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\"de\"")));
         }
-        QCOMPARE(InstallWindowLanguage(*qApp, requested), chosen);
+        QCOMPARE(installWindowLanguage(*qApp, requested), chosen);
         TForm1 form;
         QCOMPARE(findControl<QPushButton>(form, "Button1")->text(), chosen == QStringLiteral("en")
                                                                         ? QStringLiteral("START")

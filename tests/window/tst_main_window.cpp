@@ -44,19 +44,19 @@ const QStringList kNeverDisabled = {
     "TabSheet4",    "Edit1",     "Edit2",  "Edit3",     "Edit4",        "Edit5",
     "Edit6",        "Edit7",     "Memo1",  "Image2",    "RadioButton1", "RadioButton2"};
 
-QStringList Sorted(QStringList list)
+QStringList sorted(QStringList list)
 {
     list.sort();
     return list;
 }
 
-QStringList Without(QStringList list, const QString &name)
+QStringList without(QStringList list, const QString &name)
 {
     list.removeAll(name);
     return list;
 }
 
-QString TextOf(const QWidget *widget)
+QString textOf(const QWidget *widget)
 {
     if (const auto *box = qobject_cast<const QGroupBox *>(widget)) {
         return box->title();
@@ -86,7 +86,7 @@ private:
                 enabled << name;
             }
         }
-        return Sorted(enabled);
+        return sorted(enabled);
     }
 
     void setEnabledOfAllGroup(const QStringList &enabled)
@@ -110,7 +110,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { ApplyTheme(*qApp); }
+    void initTestCase() { applyTheme(*qApp); }
 
     void init()
     {
@@ -420,7 +420,7 @@ private slots:
         QFETCH(bool, hidden);
         QFETCH(QString, tab);
         QWidget *widget = control(name);
-        QCOMPARE(TextOf(widget), text);
+        QCOMPARE(textOf(widget), text);
         QCOMPARE(widget->isHidden(), hidden);
         QVERIFY(widget->isEnabled());
         QVERIFY(control(tab)->isAncestorOf(widget));
@@ -609,7 +609,7 @@ private slots:
         QTest::newRow("disable all") << QStringList{"disable"} << QStringList{};
         QTest::newRow("tuning after disable") << QStringList{"disable", "tuning"} << kTuning;
         QTest::newRow("tuning after enable locks the turbine ignition")
-            << QStringList{"enable", "tuning"} << Without(kAllGroup, "UpDown7");
+            << QStringList{"enable", "tuning"} << without(kAllGroup, "UpDown7");
         QTest::newRow("enable after tuning")
             << QStringList{"disable", "tuning", "enable"} << kAllGroup;
     }
@@ -627,7 +627,7 @@ private slots:
                 m_form->EnableTuningControls();
             }
         }
-        QCOMPARE(enabledOfAllGroup(), Sorted(enabled));
+        QCOMPARE(enabledOfAllGroup(), sorted(enabled));
         verifyUntouchables();
         QVERIFY(!control<QPushButton>("Button1")->isHidden());
         QVERIFY(!control<UpDown>("UpDown2")->isHidden());
@@ -673,7 +673,7 @@ private slots:
         }
         m_form->ShowHeaterMode(std::uint8_t(mode));
         QCOMPARE(control<QLabel>("LabelPechka")->text(), status);
-        QCOMPARE(enabledOfAllGroup(), Sorted(enabled));
+        QCOMPARE(enabledOfAllGroup(), sorted(enabled));
         verifyUntouchables();
     }
 
@@ -707,7 +707,7 @@ private slots:
         QVERIFY(!form.isConnected());
         QVERIFY(!control<Picture>("Image1")->isHidden());
         QVERIFY(!control<QLabel>("LabelCalvento")->isHidden());
-        QCOMPARE(enabledOfAllGroup(), Sorted(kAllGroup));
+        QCOMPARE(enabledOfAllGroup(), sorted(kAllGroup));
         verifyUntouchables();
 
         // Steady: a late tick would only find the timer stopped; a tick run by hand leaves

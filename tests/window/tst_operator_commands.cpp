@@ -89,7 +89,7 @@ private slots:
         }
         w.control<UpDown>("UpDown1")->rightArrow()->click();
         QCOMPARE(w.control<UpDown>("UpDown1")->position(), 71);
-        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(71, QLocale()));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), frequencyText(71, QLocale()));
         w.control<UpDown>("UpDown2")->setPosition(90);
         w.control<UpDown>("UpDown2")->rightArrow()->click();
         QCOMPARE(w.control<QLabel>("Label14")->text(), QStringLiteral("Непрекъснато"));
@@ -251,7 +251,7 @@ private slots:
         w.control<UpDown>("UpDown4")->leftArrow()->click();
         QCOMPARE(w.arguments(), QList<int>{69});
         QCOMPARE(w.control<UpDown>("UpDown4")->position(), 50);
-        QCOMPARE(w.control<QLabel>("Label18")->text(), FrequencyText(50, QLocale()));
+        QCOMPARE(w.control<QLabel>("Label18")->text(), frequencyText(50, QLocale()));
         QCOMPARE(w.form->rollbackValue(1), 50);
     }
 
@@ -273,7 +273,7 @@ private slots:
         clickFailing(failure, w.control<UpDown>("UpDown1")->rightArrow());
         QVERIFY(!w.commands().contains(cmdSetFuelIgnition) || failure == Failure::Unanswered);
         QCOMPARE(w.control<UpDown>("UpDown1")->position(), 40);
-        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(40, QLocale()));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), frequencyText(40, QLocale()));
         QCOMPARE(w.form->rollbackValue(kFuelIgnition), 40);
     }
 
@@ -286,7 +286,7 @@ private slots:
         w.heater->setSilent(true);
         w.control<UpDown>("UpDown1")->rightArrow()->click();
         QCOMPARE(w.control<UpDown>("UpDown1")->position(), 60);
-        QCOMPARE(w.control<QLabel>("Label17")->text(), FrequencyText(60, QLocale()));
+        QCOMPARE(w.control<QLabel>("Label17")->text(), frequencyText(60, QLocale()));
         QCOMPARE(w.form->rollbackValue(kFuelIgnition), 60);
         QVERIFY(!w.form->isConnected());
     }

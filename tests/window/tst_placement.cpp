@@ -47,13 +47,13 @@ private slots:
         QFETCH(QSize, frame);
         QFETCH(QRect, available);
         QFETCH(QPoint, place);
-        QCOMPARE(WindowPlace(frame, available), place);
+        QCOMPARE(windowPlace(frame, available), place);
     }
 
     // The window, its menu and "Конфигурация" start on the screen, at its top left.
     void scaleTwoOnSmallScreen()
     {
-        ApplyTheme(*qApp);
+        applyTheme(*qApp);
         QScreen *screen = QGuiApplication::primaryScreen();
         QCOMPARE(screen->devicePixelRatio(), 2.0);
         const QRect available = screen->availableGeometry();

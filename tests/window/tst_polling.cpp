@@ -105,7 +105,7 @@ private slots:
         const QList<int> linkOrder = {50, 54, 56, 63, 68, 58, 59, 60, 96,
                                       80, 81, 82, 83, 84, 85, 87, 88, 61};
         for (int code : linkOrder) {
-            const QString name = QLatin1String(CommandName(std::uint8_t(code)));
+            const QString name = QLatin1String(commandName(std::uint8_t(code)));
             expected << QStringLiteral("TX %1 request sent").arg(name)
                      << QStringLiteral("RX %1 reply latched").arg(name);
             if (code == cmdGetMode) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString ScreenshotDir()
+QString screenshotDir()
 {
     return QStringLiteral(CALVENTO_BINARY_DIR "/screenshots");
 }
@@ -33,7 +33,7 @@ private:
     {
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        const QString path = QDir(ScreenshotDir()).filePath(file);
+        const QString path = QDir(screenshotDir()).filePath(file);
         QVERIFY2(widget.grab().save(path, "PNG"), qPrintable(path));
         const QImage written(path);
         QCOMPARE(written.size(), widget.size() * written.devicePixelRatio());
@@ -50,8 +50,8 @@ private:
 private slots:
     void initTestCase()
     {
-        ApplyTheme(*qApp);
-        QVERIFY(QDir().mkpath(ScreenshotDir()));
+        applyTheme(*qApp);
+        QVERIFY(QDir().mkpath(screenshotDir()));
     }
 
     void tabs_data()

@@ -147,7 +147,7 @@ private slots:
     {
         QFETCH(QString, chosen);
         QFETCH(QString, saved);
-        QCOMPARE(SummaryFileName(chosen), saved);
+        QCOMPARE(summaryFileName(chosen), saved);
     }
 
     void summaryOfStartValuesAndItsBytes()
@@ -231,7 +231,7 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QStringList expected = asked ? QStringList{chosen, target} : QStringList();
         QCOMPARE(questions, expected);
-        QCOMPARE(readFile(target), replaced ? EncodeSummary(summaryShown(form)) : old);
+        QCOMPARE(readFile(target), replaced ? encodeSummary(summaryShown(form)) : old);
         QVERIFY(!QFile::exists(chosen) || chosen == target);
     }
 
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(::chmod(folder.constData(), 0700), 0);
 
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(readFile(name), EncodeSummary(summaryShown(form)));
+        QCOMPARE(readFile(name), encodeSummary(summaryShown(form)));
         struct stat status = {};
         QCOMPARE(::stat(nameBytes.constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0646));

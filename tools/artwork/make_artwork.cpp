@@ -14,7 +14,7 @@ namespace {
 // Shapes are drawn in a 100 x 104 design box, then scaled into the target box.
 constexpr QSizeF kFlameDesign(100, 104);
 
-QPainterPath OuterFlame()
+QPainterPath outerFlame()
 {
     QPainterPath path(QPointF(50, 102));
     path.cubicTo(26, 102, 12, 86, 13, 66);
@@ -28,7 +28,7 @@ QPainterPath OuterFlame()
     return path;
 }
 
-QPainterPath MiddleFlame()
+QPainterPath middleFlame()
 {
     QPainterPath path(QPointF(50, 100));
     path.cubicTo(32, 100, 22, 88, 24, 73);
@@ -41,7 +41,7 @@ QPainterPath MiddleFlame()
     return path;
 }
 
-QPainterPath InnerFlame()
+QPainterPath innerFlame()
 {
     QPainterPath path(QPointF(50, 99));
     path.cubicTo(40, 99, 34, 92, 35, 83);
@@ -52,7 +52,7 @@ QPainterPath InnerFlame()
     return path;
 }
 
-QLinearGradient Vertical(const QColor &bottom, const QColor &middle, const QColor &top)
+QLinearGradient verticalGradient(const QColor &bottom, const QColor &middle, const QColor &top)
 {
     QLinearGradient gradient(QPointF(50, 104), QPointF(50, 0));
     gradient.setColorAt(0, bottom);
@@ -62,7 +62,7 @@ QLinearGradient Vertical(const QColor &bottom, const QColor &middle, const QColo
 }
 
 // Red at the rim, orange inside, a yellow core.
-void DrawFlame(QPainter &painter, const QRectF &box)
+void drawFlame(QPainter &painter, const QRectF &box)
 {
     painter.save();
     const qreal scale =
@@ -71,39 +71,39 @@ void DrawFlame(QPainter &painter, const QRectF &box)
     painter.translate(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2));
     painter.scale(scale, scale);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(
-        Vertical(QColor(0xa8, 0x0e, 0x16), QColor(0xe0, 0x26, 0x16), QColor(0xff, 0x5a, 0x10)));
-    painter.drawPath(OuterFlame());
-    painter.setBrush(
-        Vertical(QColor(0xff, 0x7a, 0x10), QColor(0xff, 0x9c, 0x1a), QColor(0xff, 0xb4, 0x28)));
-    painter.drawPath(MiddleFlame());
-    painter.setBrush(
-        Vertical(QColor(0xff, 0xf8, 0xb0), QColor(0xff, 0xe8, 0x60), QColor(0xff, 0xd0, 0x30)));
-    painter.drawPath(InnerFlame());
+    painter.setBrush(verticalGradient(QColor(0xa8, 0x0e, 0x16), QColor(0xe0, 0x26, 0x16),
+                                      QColor(0xff, 0x5a, 0x10)));
+    painter.drawPath(outerFlame());
+    painter.setBrush(verticalGradient(QColor(0xff, 0x7a, 0x10), QColor(0xff, 0x9c, 0x1a),
+                                      QColor(0xff, 0xb4, 0x28)));
+    painter.drawPath(middleFlame());
+    painter.setBrush(verticalGradient(QColor(0xff, 0xf8, 0xb0), QColor(0xff, 0xe8, 0x60),
+                                      QColor(0xff, 0xd0, 0x30)));
+    painter.drawPath(innerFlame());
     painter.restore();
 }
 
-QImage TransparentImage(QSize size)
+QImage transparentImage(QSize size)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
-QImage Flame()
+QImage flameImage()
 {
-    QImage image = TransparentImage(QSize(228, 236));
+    QImage image = transparentImage(QSize(228, 236));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    DrawFlame(painter, QRectF(image.rect()).adjusted(2, 2, -2, -2));
+    drawFlame(painter, QRectF(image.rect()).adjusted(2, 2, -2, -2));
     return image;
 }
 
 // A floppy disk: blue body with a cut corner, metal shutter, paper label.
-QImage SaveDisk()
+QImage saveDiskImage()
 {
     constexpr int kSize = 192;
-    QImage image = TransparentImage(QSize(kSize, kSize));
+    QImage image = transparentImage(QSize(kSize, kSize));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(kSize / 100.0, kSize / 100.0);
@@ -147,9 +147,9 @@ QImage SaveDisk()
 
 // The window icon: the flame on a graphite tile with a ruby rim, drawn afresh for each size
 // so the small ones stay sharp.
-QImage Icon(int size)
+QImage iconImage(int size)
 {
-    QImage image = TransparentImage(QSize(size, size));
+    QImage image = transparentImage(QSize(size, size));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal rim = std::max(1.0, size * 0.04);
@@ -161,11 +161,11 @@ QImage Icon(int size)
     painter.setBrush(graphite);
     painter.drawRoundedRect(tile, size * 0.18, size * 0.18);
     const qreal margin = size * 0.14;
-    DrawFlame(painter, tile.adjusted(margin, margin, -margin, -margin));
+    drawFlame(painter, tile.adjusted(margin, margin, -margin, -margin));
     return image;
 }
 
-bool Save(const QImage &image, const QString &path)
+bool saveImage(const QImage &image, const QString &path)
 {
     if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -189,11 +189,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot create the folders under %s\n", argv[1]);
         return 1;
     }
-    bool ok = Save(Flame(), resources.filePath(QStringLiteral("images/flame.png")));
-    ok = Save(SaveDisk(), resources.filePath(QStringLiteral("images/save.png"))) && ok;
+    bool ok = saveImage(flameImage(), resources.filePath(QStringLiteral("images/flame.png")));
+    ok = saveImage(saveDiskImage(), resources.filePath(QStringLiteral("images/save.png"))) && ok;
     for (int size : {512, 256, 128, 96, 72, 64, 48, 32, 24, 22, 16}) {
-        ok = Save(Icon(size),
-                  resources.filePath(QStringLiteral("icons/calvento_%1.png").arg(size))) &&
+        ok = saveImage(iconImage(size),
+                       resources.filePath(QStringLiteral("icons/calvento_%1.png").arg(size))) &&
              ok;
     }
     return ok ? 0 : 1;

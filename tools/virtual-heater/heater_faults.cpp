@@ -26,7 +26,7 @@ Frame HeaterFaults::replyFrame(std::uint8_t command, std::uint8_t value) const
     if (overridden != valueOverrides.end()) {
         value = overridden->second;
     }
-    return BuildReplyFrame(wrongCode.value_or(command), value);
+    return buildReplyFrame(wrongCode.value_or(command), value);
 }
 
 std::vector<ScheduledWrite> HeaterFaults::schedule(const Frame &reply, qint64 requestUs,

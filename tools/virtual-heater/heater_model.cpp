@@ -53,7 +53,7 @@ std::optional<std::uint8_t> HeaterModel::answer(std::uint8_t command, std::uint8
                                                 qint64 nowUs)
 {
     advance(nowUs);
-    if (!IsHeaterCommand(command)) {
+    if (!isHeaterCommand(command)) {
         return std::nullopt;
     }
     if (auto value = answerStatus(command, argument, nowUs)) {
@@ -99,11 +99,11 @@ std::optional<std::uint8_t> HeaterModel::answerStatus(std::uint8_t command, std:
 
 std::optional<std::uint8_t> HeaterModel::answerSetting(std::uint8_t command, std::uint8_t argument)
 {
-    if (const auto index = SettingIndexOfWrite(command)) {
+    if (const auto index = settingIndexOfWrite(command)) {
         m_state.settings[*index] = argument;
         return argument;
     }
-    if (const auto index = SettingIndexOfRead(command)) {
+    if (const auto index = settingIndexOfRead(command)) {
         return m_state.settings[*index];
     }
     if (command == cmdStoreSettings) {

@@ -64,7 +64,7 @@ std::optional<Options> parseOptions(const QStringList &arguments, int &exitStatu
         options.settingsFile = parser.value(settingsOption);
         options.traceFile = parser.value(traceOption);
         options.registerNumber =
-            PortNumberOf(commandLine.portValue(registerOption.names().constFirst()));
+            portNumberOf(commandLine.portValue(registerOption.names().constFirst()));
         if (parser.isSet(settingsOption) && !parser.isSet(registerOption)) {
             commandLine.setUsageError(QStringLiteral("--settings needs --register."));
         }
@@ -83,7 +83,7 @@ bool registerDevice(const Options &options, const QString &devicePath)
     }
     QString error;
     if (!SettingsFile::setValue(options.settingsFile, QStringLiteral("Devices"),
-                                PortEntryName(options.registerNumber), devicePath, &error)) {
+                                portEntryName(options.registerNumber), devicePath, &error)) {
         std::fprintf(stderr, "virtual-heater: %s: %s\n", qPrintable(options.settingsFile),
                      qPrintable(error));
         return false;

@@ -245,7 +245,7 @@ void VirtualHeater::takeRun(const QByteArray &run, qint64 now)
     logRecord(m_received, now, run);
     if (m_trace) {
         m_trace->frame(FrameTrace::Direction::Received, run,
-                       isRequest(run) ? QLatin1String(CommandName(std::uint8_t(run[1]))) +
+                       isRequest(run) ? QLatin1String(commandName(std::uint8_t(run[1]))) +
                                             QLatin1String(" request received")
                                       : QStringLiteral("not a request"));
     }
@@ -261,7 +261,7 @@ void VirtualHeater::takeRun(const QByteArray &run, qint64 now)
 void VirtualHeater::answer(const Frame &request, qint64 now)
 {
     const std::uint8_t command = request[1];
-    const auto value = m_model.answer(command, DecodeNibbles(request[2], request[3]), now);
+    const auto value = m_model.answer(command, decodeNibbles(request[2], request[3]), now);
     const int number = ++m_requestsSinceAnswerOnly;
     if (!value || m_faults.silent || m_faults.silentTo.count(command) > 0) {
         return;
@@ -329,7 +329,7 @@ void VirtualHeater::traceWrite(const QByteArray &bytes)
     const auto reply = ParseReplyFrame(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
                                        std::size_t(bytes.size()));
     m_trace->frame(FrameTrace::Direction::Sent, bytes,
-                   reply ? QLatin1String(CommandName(reply->command)) + QLatin1String(" reply sent")
+                   reply ? QLatin1String(commandName(reply->command)) + QLatin1String(" reply sent")
                          : QStringLiteral("bytes written"));
 }
 
