@@ -56,8 +56,8 @@ int main(int argc, char **argv)
     }
     printRow(QStringLiteral("round trip SendFrame to exchange returned, median (%1)")
                  .arg(roundTripsMs.size()),
-             Percentile(roundTripsMs, 0.5), "ms");
-    printRow(QStringLiteral("round trip, 99th percentile"), Percentile(roundTripsMs, 0.99), "ms");
+             percentile(roundTripsMs, 0.5), "ms");
+    printRow(QStringLiteral("round trip, 99th percentile"), percentile(roundTripsMs, 0.99), "ms");
 
     // The line goes away: the reader closes its port and retries once a second.
     heater.dropLine();

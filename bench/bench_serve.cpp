@@ -62,7 +62,7 @@ bool keptAliveLatency(const ServeWorld &world)
     printRow(QStringLiteral("GET /api/status, kept-alive, median of %1").arg(kRequests),
              medianOf(times), "ms");
     printRow(QStringLiteral("GET /api/status, kept-alive, 99th percentile"),
-             Percentile(times, 0.99), "ms");
+             percentile(times, 0.99), "ms");
     return true;
 }
 
@@ -81,7 +81,7 @@ bool freshConnectionLatency(const ServeWorld &world)
     printRow(QStringLiteral("GET /api/status, new connection each, median of %1").arg(kRequests),
              medianOf(times), "ms");
     printRow(QStringLiteral("GET /api/status, new connection each, 99th percentile"),
-             Percentile(times, 0.99), "ms");
+             percentile(times, 0.99), "ms");
     return true;
 }
 

@@ -12,7 +12,7 @@
 
 // Small helpers shared by the benchmarks: order statistics, process CPU time, resident
 // memory and the rows of the table that scripts/bench.sh prints.
-inline double Percentile(QList<double> values, double fraction)
+inline double percentile(QList<double> values, double fraction)
 {
     if (values.isEmpty()) {
         return 0;
@@ -24,7 +24,7 @@ inline double Percentile(QList<double> values, double fraction)
 
 inline double medianOf(const QList<double> &values)
 {
-    return Percentile(values, 0.5);
+    return percentile(values, 0.5);
 }
 
 inline double processCpuSeconds()

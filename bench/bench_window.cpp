@@ -111,7 +111,7 @@ void benchTurnaround(VirtualHeater &heater, TForm1 &form)
                    median, "ms", QStringLiteral("< %1 ms").arg(kTurnaroundTargetMs),
                    median < kTurnaroundTargetMs);
     printRow(QStringLiteral("turnaround, 99th percentile (%1 link attempts)").arg(kLinkAttempts),
-             Percentile(plain, 0.99), "ms");
+             percentile(plain, 0.99), "ms");
 
     QTemporaryDir folder;
     FrameTrace trace;

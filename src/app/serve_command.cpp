@@ -60,7 +60,7 @@ QString defaultNode(const PortChoice &choice)
     QString port = choice.entry;
     if (port.isEmpty()) {
         port = choice.device.startsWith(QLatin1String("/dev/")) ? choice.device
-                                                                : ResolveDevicePath(choice.device);
+                                                                : resolveDevicePath(choice.device);
         if (port.startsWith(QLatin1String("/dev/"))) {
             port = port.mid(5);
         }

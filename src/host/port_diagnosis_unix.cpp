@@ -163,7 +163,7 @@ PortOpenFacts gatherPortOpenFacts(const QString &device, QSerialPort::SerialPort
     facts.systemReason = systemReason;
     // The tool opens a symlink (a by-id name) by its target, so the lock and the open files
     // name the target.
-    const QString opened = ResolveDevicePath(device);
+    const QString opened = resolveDevicePath(device);
     const QByteArray path = QFile::encodeName(opened);
     struct stat status = {};
     if (::stat(path.constData(), &status) != 0) {

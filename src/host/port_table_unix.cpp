@@ -17,12 +17,12 @@ PortTable PortTable::load()
     for (auto it = userDevices.cbegin(); it != userDevices.cend(); ++it) {
         QString description;
         for (const QSerialPortInfo &info : system) {
-            if (ResolveDevicePath(info.systemLocation()) == ResolveDevicePath(it.value())) {
+            if (resolveDevicePath(info.systemLocation()) == resolveDevicePath(it.value())) {
                 description = info.description();
             }
         }
         table.m_devices.insert(it.key(), {it.value(), description});
-        taken.insert(ResolveDevicePath(it.value()));
+        taken.insert(resolveDevicePath(it.value()));
     }
 
     std::sort(system.begin(), system.end(), [](const auto &a, const auto &b) {
@@ -30,7 +30,7 @@ PortTable PortTable::load()
     });
     int next = kFirstPortNumber;
     for (const QSerialPortInfo &info : system) {
-        if (taken.contains(ResolveDevicePath(info.systemLocation()))) {
+        if (taken.contains(resolveDevicePath(info.systemLocation()))) {
             continue;
         }
         while (table.m_devices.contains(next)) {

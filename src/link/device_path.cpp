@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-QString ResolveDevicePath(const QString &path)
+QString resolveDevicePath(const QString &path)
 {
 #ifdef Q_OS_WIN
     return path;

@@ -4,4 +4,4 @@
 
 // Two names of one device must share one lock file, so a symlink is opened by its target.
 // Windows has neither lock files nor symlinks to serial devices: the path stays as given.
-QString ResolveDevicePath(const QString &path);
+QString resolveDevicePath(const QString &path);

@@ -60,17 +60,17 @@ bool PortReader::open(const QString &devicePath)
     m_devicePath = devicePath;
     if (!openDevice()) {
         qCWarning(lcLink).noquote() << QStringLiteral("cannot open %1: %2")
-                                           .arg(ResolveDevicePath(devicePath), m_lastOpenErrorText);
+                                           .arg(resolveDevicePath(devicePath), m_lastOpenErrorText);
         return false;
     }
-    qCDebug(lcLink).noquote() << "opened" << ResolveDevicePath(devicePath);
+    qCDebug(lcLink).noquote() << "opened" << resolveDevicePath(devicePath);
     return true;
 }
 
 bool PortReader::openDevice()
 {
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(ResolveDevicePath(m_devicePath));
+    port->setPortName(resolveDevicePath(m_devicePath));
     port->setBaudRate(QSerialPort::Baud9600);
     port->setDataBits(QSerialPort::Data8);
     port->setParity(QSerialPort::NoParity);

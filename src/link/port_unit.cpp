@@ -62,7 +62,7 @@ bool PortUnit::OpenDevice(const QString &devicePath)
 QSerialPort::SerialPortError PortUnit::ProbeDevice(const QString &devicePath, QString *errorText)
 {
     QSerialPort probe;
-    probe.setPortName(ResolveDevicePath(devicePath));
+    probe.setPortName(resolveDevicePath(devicePath));
     if (!probe.open(QIODevice::ReadWrite)) {
         if (errorText) {
             *errorText = probe.errorString();

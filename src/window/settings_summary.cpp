@@ -7,7 +7,7 @@
 #include <windows.h>
 #endif
 
-QStringList SettingsSummaryLines(const std::array<int, kSettingCount> &positions,
+QStringList settingsSummaryLines(const std::array<int, kSettingCount> &positions,
                                  const QString &fanModeCaption)
 {
     static const char *const kTexts[] = {

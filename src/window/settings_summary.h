@@ -11,7 +11,7 @@
 
 // The nine lines: a heading, the seven raw positions in the order UpDown1, UpDown4, UpDown5,
 // UpDown7, UpDown3, UpDown6, UpDown2, and the caption of the selected cabin fan mode.
-QStringList SettingsSummaryLines(const std::array<int, kSettingCount> &positions,
+QStringList settingsSummaryLines(const std::array<int, kSettingCount> &positions,
                                  const QString &fanModeCaption);
 
 // The name the summary is saved under: the extension of the chosen name (the part from the

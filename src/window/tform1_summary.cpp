@@ -67,7 +67,7 @@ void TForm1::FillSettingsSummary()
         positions[i] = rows[i].upDown->position();
     }
     const QRadioButton *selected = RadioButton1->isChecked() ? RadioButton1 : RadioButton2;
-    for (const QString &line : SettingsSummaryLines(positions, selected->text())) {
+    for (const QString &line : settingsSummaryLines(positions, selected->text())) {
         Memo1->appendPlainText(line);
     }
 }

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void RegisterCalventoResources()
+static void registerCalventoResources()
 {
     Q_INIT_RESOURCE(calvento);
 }
@@ -11,7 +11,7 @@ static void RegisterCalventoResources()
 void loadWindowResources()
 {
     static const bool registered = [] {
-        RegisterCalventoResources();
+        registerCalventoResources();
         return true;
     }();
     Q_UNUSED(registered);

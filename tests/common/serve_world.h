@@ -54,7 +54,7 @@ inline QByteArray httpRequestText(const QByteArray &method, const QByteArray &pa
 
 // Sends raw bytes on a fresh connection and reads until the server closes it. Blocking, so it
 // needs no event loop; the server is another process.
-inline HttpAnswer HttpExchange(quint16 port, const QByteArray &request, int timeoutMs = 20000)
+inline HttpAnswer httpExchange(quint16 port, const QByteArray &request, int timeoutMs = 20000)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
@@ -148,7 +148,7 @@ public:
     HttpAnswer call(const QByteArray &method, const QByteArray &path,
                     const QByteArray &body = QByteArray()) const
     {
-        return HttpExchange(port, httpRequestText(method, path, token, body));
+        return httpExchange(port, httpRequestText(method, path, token, body));
     }
 
     // Waits until the link is as wanted in a poll that has ended: the link comes up in the

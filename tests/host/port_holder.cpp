@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     }
     const QString path = args.at(2);
     QSerialPort port;
-    port.setPortName(ResolveDevicePath(path));
+    port.setPortName(resolveDevicePath(path));
     const bool opened = port.open(QIODevice::ReadWrite);
     if (args.at(1) == QLatin1String("hold")) {
         if (!opened) {

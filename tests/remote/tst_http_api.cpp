@@ -229,7 +229,7 @@ private slots:
     void page()
     {
         const HttpAnswer answer =
-            HttpExchange(m_world.port, httpRequestText("GET", "/?token=" + m_world.token, {}));
+            httpExchange(m_world.port, httpRequestText("GET", "/?token=" + m_world.token, {}));
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.header("Content-Type"), QByteArray("text/html; charset=utf-8"));
         const QByteArray policy = answer.header("Content-Security-Policy");
@@ -287,7 +287,7 @@ private slots:
 
         const qsizetype from = mark();
         const HttpAnswer answer =
-            HttpExchange(m_world.port, QByteArray(request).replace("%TOKEN%", m_world.token));
+            httpExchange(m_world.port, QByteArray(request).replace("%TOKEN%", m_world.token));
         QCOMPARE(answer.status, 401);
         QCOMPARE(answer.header("WWW-Authenticate"), QByteArray("Bearer"));
         QCOMPARE(answer.header("Content-Type"), contentType);
@@ -361,7 +361,7 @@ private slots:
         QFETCH(QString, error);
 
         const qsizetype from = mark();
-        const HttpAnswer answer = HttpExchange(m_world.port, request);
+        const HttpAnswer answer = httpExchange(m_world.port, request);
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.header("Allow"), allow);
         const QString message = answer.json().value("error").toString();
@@ -454,7 +454,7 @@ private slots:
         QVERIFY(!wrong.isEmpty());
         const qsizetype from = mark();
         const HttpAnswer answer =
-            HttpExchange(m_world.port, httpRequestText("POST", "/api/start", wrong));
+            httpExchange(m_world.port, httpRequestText("POST", "/api/start", wrong));
         QCOMPARE(answer.status, 401);
         verifyNothingSentSince(from);
     }

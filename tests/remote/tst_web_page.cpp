@@ -175,7 +175,7 @@ public:
         [[maybe_unused]] const bool listed = QTest::qWaitFor(
             [&] {
                 // DevTools names its WebSocket addresses after the Host header.
-                list = HttpExchange(
+                list = httpExchange(
                     port, "GET /json/list HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
                               "\r\nConnection: close\r\n\r\n");
                 return list.status == 200;
